@@ -1,0 +1,10 @@
+// tests/unit/main.cpp: runs every unit test with the wxWidgets base library initialised.
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  wxInitializer Initializer;
+  if (!Initializer.IsOk()) return 2;
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,209 @@
+// tests/unit/xml/differential_test.cpp: random documents loaded and printed by the
+// XML layer give the very bytes TinyXML's LoadFile and SaveFile give.
+#include "tests/unit/xml/round_trip.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// Builds one well-formed document out of the constructs part description and
+// merge files use, and the odd ones they might. How character references
+// become bytes depends on the encoding, so references above 0xFF appear only
+// in documents read as UTF-8, and non-ASCII bytes are valid UTF-8 there.
+class DocumentGenerator {
+ public:
+  explicit DocumentGenerator(unsigned Seed) : Random_(Seed) {}
+
+  std::string Make() {
+    Utf8_ = Chance(2);
+    Budget_ = Pick(1, 300);
+    std::string Doc;
+    if (Utf8_ && Chance(4)) Doc += "\xEF\xBB\xBF";
+    AppendProlog(Doc);
+    const int TopLevel = Chance(5) ? Pick(2, 3) : 1;
+    for (int i = 0; i < TopLevel; ++i) {
+      AppendElement(Doc, 0);
+      AppendSpace(Doc);
+      if (Chance(4)) AppendMisc(Doc);
+    }
+    return Doc;
+  }
+
+ private:
+  int Pick(int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(Random_); }
+  bool Chance(int OneIn) { return Pick(1, OneIn) == 1; }
+
+  void AppendSpace(std::string& Out) {
+    static const char* const Spaces[] = {"", "", " ", "\n", "\r\n", "\t", "  \n\t ", "\r", "\n\n  "};
+    Out += Spaces[Pick(0, 8)];
+  }
+
+  void AppendProlog(std::string& Out) {
+    if (Chance(4)) {
+      Out += "<!-- prolog -->";
+      AppendSpace(Out);
+    }
+    if (Utf8_) {
+      static const char* const Declarations[] = {
+          "", "<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+          "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>", "<?xml version=\"1.0\" encoding=\"UTF8\"?>"};
+      // Without a byte-order mark only a declaration makes the file UTF-8.
+      Out += Declarations[Pick(Out.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 0 : 1, 4)];
+    } else {
+      static const char* const Declarations[] = {
+          "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+          "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"no\"?>"};
+      Out += Declarations[Pick(0, 2)];
+    }
+    AppendSpace(Out);
+    if (Chance(5)) Out += "<!DOCTYPE AVRPART SYSTEM \"part.dtd\">";
+    AppendSpace(Out);
+    if (Chance(5)) AppendMisc(Out);
+  }
+
+  // A comment or a processing instruction.
+  void AppendMisc(std::string& Out) {
+    if (Chance(2)) {
+      static const char* const Comments[] = {"", " note ", "a -- b", "\n  multi\r\n line ", "<x> & y", "\xC3\xA9"};
+      Out += "<!--" + std::string(Comments[Pick(0, Utf8_ ? 5 : 4)]) + "-->";
+    } else {
+      static const char* const Instructions[] = {"<?pi?>", "<?target  data with  blanks ?>", "<?php a<b ?>"};
+      Out += Instructions[Pick(0, 2)];
+    }
+    --Budget_;
+  }
+
+  std::string Name() {
+    static const char* const Names[] = {"AVRPART", "a", "_x", "b-c", "d.e", "f:g", "h1", "SIGNATURE", "Reg_2",
+                                        "n\xC3\xA4me"};
+    return Names[Pick(0, 9)];
+  }
+
+  // One character, raw or as a reference; Quote is escaped when given.
+  void AppendCharacter(std::string& Out, char Quote) {
+    switch (Pick(0, 14)) {
+      case 0: Out += "&amp;"; break;
+      case 1: Out += "&lt;"; break;
+      case 2: Out += "&gt;"; break;
+      case 3: Out += Quote == '"' ? "&quot;" : Chance(2) ? "\"" : "&quot;"; break;
+      case 4: Out += Quote == '\'' ? "&apos;" : Chance(2) ? "'" : "&apos;"; break;
+      case 5: AppendReference(Out); break;
+      case 6: AppendHighByte(Out); break;
+      case 7: Out += '>'; break;
+      case 8: Out += "$1E"; break;
+      default: Out += static_cast<char>(Pick(0, 1) ? Pick('a', 'z') : Pick('0', '9'));
+    }
+  }
+
+  void AppendReference(std::string& Out) {
+    static const unsigned long Small[] = {9, 10, 13, 32, 65, 0x26, 0x3C, 0xA0, 0xE9, 0xFF};
+    unsigned long Code = Small[Pick(0, 9)];
+    if (Utf8_ && Chance(2)) {
+      static const unsigned long Large[] = {0x100, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0x10000, 0x10FFFF};
+      Code = Large[Pick(0, 6)];
+    }
+    char Text[16];
+    std::snprintf(Text, sizeof Text, Chance(2) ? "&#x%lX;" : "&#%lu;", Code);
+    Out += Text;
+  }
+
+  void AppendHighByte(std::string& Out) {
+    if (!Utf8_) {
+      Out += static_cast<char>(Pick(0x80, 0xFF));
+      return;
+    }
+    static const char* const Characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC2\xA0"};
+    Out += Characters[Pick(0, 3)];
+  }
+
+  void AppendValue(std::string& Out, char Quote, int Length) {
+    for (int i = 0; i < Length; ++i) {
+      if (Chance(6)) {
+        AppendSpace(Out);
+      } else {
+        AppendCharacter(Out, Quote);
+      }
+    }
+  }
+
+  void AppendAttributes(std::string& Out) {
+    static const char* const Names[] = {"name", "enum", "memspace", "class", "x:y", "_k", "val-1"};
+    const int Count = Chance(3) ? Pick(1, 4) : 0;
+    const int First = Pick(0, 6);
+    for (int i = 0; i < Count; ++i) {
+      Out += Chance(4) ? "\n  " : " ";
+      // Now and then a repeated name, which both must reject.
+      Out += Names[Chance(40) ? First : (First + i) % 7];
+      Out += Chance(5) ? " = " : "=";
+      const char Quote = Chance(2) ? '"' : '\'';
+      Out += Quote;
+      AppendValue(Out, Quote, Pick(0, 8));
+      Out += Quote;
+    }
+  }
+
+  void AppendText(std::string& Out) {
+    AppendSpace(Out);
+    AppendValue(Out, 0, Pick(1, 12));
+    AppendSpace(Out);
+    --Budget_;
+  }
+
+  void AppendElement(std::string& Out, int Depth) {
+    const std::string Tag = Name();
+    Out += "<" + Tag;
+    AppendAttributes(Out);
+    --Budget_;
+    if (Chance(4)) {
+      Out += Chance(2) ? "/>" : " />";
+      return;
+    }
+    Out += ">";
+    const int Children = Budget_ > 0 && Depth < 12 ? Pick(0, 6) : Pick(0, 1);
+    for (int i = 0; i < Children; ++i) AppendContent(Out, Depth);
+    Out += "</" + Tag + (Chance(6) ? " >" : ">");
+  }
+
+  void AppendContent(std::string& Out, int Depth) {
+    switch (Pick(0, 9)) {
+      case 0: case 1: case 2: AppendText(Out); break;
+      case 3: AppendMisc(Out); break;
+      case 4: {
+        static const char* const Sections[] = {"", " ", "x & <y>", "a]b]]c", "\n line \r\n"};
+        Out += "<![CDATA[" + std::string(Sections[Pick(0, 4)]) + "]]>";
+        --Budget_;
+        break;
+      }
+      default:
+        AppendSpace(Out);
+        if (Budget_ > 0) AppendElement(Out, Depth + 1);
+        AppendSpace(Out);
+    }
+  }
+
+  std::mt19937 Random_;
+  bool Utf8_ = false;
+  int Budget_ = 0;
+};
+
+TEST(LoadXMLString, RandomDocumentsMatchTinyXml) {
+  constexpr unsigned Documents = 4000;
+  DocumentGenerator Generator(20261217);
+  unsigned Loaded = 0;
+  for (unsigned i = 0; i < Documents; ++i) {
+    const std::string Doc = Generator.Make();
+    std::string Want, Got;
+    const bool WantLoaded = TinyXmlRoundTrip(Doc, Want);
+    const bool GotLoaded = LayerRoundTrip(Doc, Got);
+    ASSERT_EQ(WantLoaded, GotLoaded) << "document " << i << ":\n" << Doc;
+    ASSERT_EQ(Want, Got) << "document " << i << ":\n" << Doc;
+    Loaded += GotLoaded;
+  }
+  // Repeated attribute names make a few documents fail on both sides.
+  EXPECT_GT(Loaded, Documents * 3 / 4);
+}
+
+}  // namespace

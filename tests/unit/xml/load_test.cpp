@@ -1,0 +1,167 @@
+// tests/unit/xml/load_test.cpp: what loads, and the tree it gives, shown by printing it back.
+#include "tests/unit/xml/round_trip.h"
+#include "xml/load.h"
+#include "xml/print.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+const char Utf8Decl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+const char Latin1Decl[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+
+// Inputs on which the layer and TinyXML agree, loaded or not.
+const char* const AgreedInputs[] = {
+    "<a>\n  x  \n\t y </a>",
+    "<a>1 &#32; 2</a>",
+    "<a>&#32;</a>",
+    "<a>&#10;x</a>",
+    "<a> &lt;b&gt; &amp; &quot; &apos; </a>",
+    "<a><![CDATA[ ]]></a>",
+    "<a><![CDATA[x & <y>]]></a>",
+    "<a>t<![CDATA[x]]>u<b/></a>",
+    "<?pi  a ?><a><?pi2?></a>",
+    "<!DOCTYPE a><a>&apos;\"</a>",
+    "<a x=\"a\nb&quot;\" y='q\"' z='&lt;'/>",
+    "<!--x--><?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"no\"?><a>&#233;</a>",
+    "\xEF\xBB\xBF<a>\xEF\xBB\xBF x</a>",
+    "<a>\r\n<b>x\ry</b>\r</a>\r\n",
+    "<a x=\"1\"y=\"2\"/>",
+    "<a></a ><b\n/><c/><!---->",
+    "<a>x<!--c-->y<b>z</b>w</a>",
+    "<?xml version='1.0'?><r>\xC3\xA9&#x10FFFF;&#233;</r>",
+    "<r>\xE9&#233;</r>",
+    "<?xml encoding=\"windows-1252\"?><r a=\"\xE9\">\xFF</r>",
+    "<a xml:lang=\"en\" _b-c.d=\"\" \x80n=\"1\"/>",
+    "<!-- only a comment -->",
+    "<a>&#X41;</a>",
+    "<a b=\"1\" b=\"2\"/>",
+    "<a><b></a></b>",
+    "<a>",
+    "",
+    "   \n",
+    "\xEF\xBB\xBF",
+};
+
+TEST(LoadXMLString, AgreesWithTinyXml) {
+  for (const char* Input : AgreedInputs) {
+    SCOPED_TRACE(Input);
+    std::string Want, Got;
+    const bool WantLoaded = TinyXmlRoundTrip(Input, Want);
+    EXPECT_EQ(WantLoaded, LayerRoundTrip(Input, Got));
+    EXPECT_EQ(Want, Got);
+  }
+}
+
+// Where TinyXML guesses at broken input, drops or misreads data, the layer
+// keeps every byte or rejects the file. Want is "" for a rejected file.
+struct Difference {
+  std::string Input, Want, TinyXml;
+};
+void PrintTo(const Difference& Case, std::ostream* Out) { *Out << Case.Input; }
+
+const Difference Differences[] = {
+    // An unknown entity and a lone "&" keep their "&"; TinyXML drops it.
+    {"<a>&foo; x</a>", "<a>&amp;foo; x</a>\n", "<a>foo; x</a>\n"},
+    {"<a>a & b</a>", "<a>a &amp; b</a>\n", "<a>a  b</a>\n"},
+    {"<a x=\"&foo;\"/>", "<a x=\"&amp;foo;\" />\n", "<a x=\"foo;\" />\n"},
+    // A reference above 0xFF read byte by byte: UTF-8 bytes, not its low byte.
+    {"<a>&#x100;</a>", "<a>\xC4\x80</a>\n", "<a>&#x00;</a>\n"},
+    {std::string(Latin1Decl) + "<a>&#8364;</a>",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<a>\xE2\x82\xAC</a>\n",
+     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<a>\xAC</a>\n"},
+    // A Latin-1 byte in a UTF-8 file stays one byte; TinyXML swallows "</" and fails.
+    {std::string(Utf8Decl) + "<b>caf\xE9</b>",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<b>caf\xE9</b>\n", ""},
+    // A processing instruction whose target begins with "xml" is no declaration.
+    {"<?xml-stylesheet href=\"a\"?><a/>", "<?xml-stylesheet href=\"a\"?>\n<a />\n",
+     "<?xml ?>\n<a />\n"},
+    // Broken input TinyXML guesses at is rejected.
+    {"<a x=1/>", "", "<a x=\"1\" />\n"},
+    {"<a/>junk", "", "<a />\n"},
+    {"<a/>junk<b/>", "", "<a />\n"},
+    {"<a>1 < 2</a>", "", ""},
+    {"<a/></a>", "", "<a />\n</a>\n"},
+    {"<a/><!-- x", "", "<a />\n<!-- x-->\n"},
+    {"<a/><!DOCTYPE x", "", "<a />\n<!DOCTYPE x>\n"},
+    {"<?xml version=\"1.0\"", "", "<?xml version=\"1.0\" ?>\n"},
+    {"<?xml version ?><a>x</a>", "", "<?xml ?>\n"},
+    {"<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", "", "<!DOCTYPE a [<!ELEMENT a ANY>\n"},
+    {"<?p a>b?><a/>", "", "<?p a>\n"},
+    {"<a><?xml version=\"2\"?></a>", "", "<a>\n<?xml version=\"2\" ?>\n</a>\n"},
+    {"<a>&#0;</a>", "", "<a>&#x00;</a>\n"},
+    {"<a>&#xD800;</a>", "", "<a>&#x00;</a>\n"},
+    {"<a>&#xx41;</a>", "", "<a>A</a>\n"},
+    {std::string("<a/>\0<b/>", 9), "", "<a />\n"},
+};
+
+class LoadDifferenceTest : public testing::TestWithParam<Difference> {};
+
+TEST_P(LoadDifferenceTest, KeepsDataOrRejects) {
+  const Difference& Case = GetParam();
+  std::string Got, TinyXml;
+  EXPECT_EQ(!Case.Want.empty(), LayerRoundTrip(Case.Input, Got));
+  EXPECT_EQ(Case.Want, Got);
+  TinyXmlRoundTrip(Case.Input, TinyXml);
+  EXPECT_EQ(Case.TinyXml, TinyXml) << "the reference no longer behaves as listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, LoadDifferenceTest, testing::ValuesIn(Differences));
+
+std::string Nested(size_t Depth) {
+  std::string Text;
+  for (size_t i = 0; i < Depth; ++i) Text += "<e>";
+  Text += "x";
+  for (size_t i = 0; i < Depth; ++i) Text += "</e>";
+  return Text;
+}
+
+TEST(LoadXMLString, DepthIsBounded) {
+  pugi::xml_document Doc;
+  EXPECT_TRUE(LoadXMLString(Nested(500), Doc));
+  EXPECT_TRUE(LoadXMLString(Nested(MaxXMLDepth), Doc));
+  EXPECT_FALSE(LoadXMLString(Nested(MaxXMLDepth + 1), Doc));
+  EXPECT_FALSE(LoadXMLString(Nested(200000), Doc));
+  EXPECT_FALSE(Doc.first_child()) << "a failed load leaves the document empty";
+}
+
+TEST(LoadXMLString, KeepsNodeKinds) {
+  pugi::xml_document Doc;
+  ASSERT_TRUE(LoadXMLString(
+      "<?xml version='1.0' encoding='ascii'?><!DOCTYPE r><?pi x?><r>t<![CDATA[c]]><!--k--></r><s/>",
+      Doc));
+  const pugi::xml_node Declaration = Doc.first_child();
+  EXPECT_EQ(pugi::node_declaration, Declaration.type());
+  EXPECT_STREQ("ascii", Declaration.attribute("encoding").value());
+  EXPECT_FALSE(Declaration.attribute("standalone"));
+  EXPECT_EQ(pugi::node_pi, Declaration.next_sibling().type());
+  EXPECT_STREQ("!DOCTYPE r", Declaration.next_sibling().value());
+  EXPECT_STREQ("?pi x?", Declaration.next_sibling().next_sibling().value());
+  const pugi::xml_node Root = Doc.document_element();
+  EXPECT_STREQ("r", Root.name());
+  EXPECT_EQ(pugi::node_pcdata, Root.first_child().type());
+  EXPECT_EQ(pugi::node_cdata, Root.first_child().next_sibling().type());
+  EXPECT_EQ(pugi::node_comment, Root.last_child().type());
+  EXPECT_STREQ("s", Root.next_sibling().name());
+}
+
+TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
+  pugi::xml_document Doc;
+  const std::string Dir = testing::TempDir();
+  const std::string Empty = Dir + "/load_test_empty.xml";
+  std::ofstream(Empty).close();
+  EXPECT_FALSE(LoadXMLFile(Empty, Doc));
+  EXPECT_FALSE(LoadXMLFile(Dir + "/load_test_missing.xml", Doc));
+  EXPECT_FALSE(LoadXMLFile(Dir, Doc)) << "a directory";
+  const std::string Good = Dir + "/load_test_good.xml";
+  std::ofstream(Good) << "<a>\xE9</a>";
+  ASSERT_TRUE(LoadXMLFile(Good, Doc));
+  EXPECT_STREQ("\xE9", Doc.child("a").child_value());
+  std::remove(Empty.c_str());
+  std::remove(Good.c_str());
+}
+
+}  // namespace

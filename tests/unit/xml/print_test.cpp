@@ -1,0 +1,46 @@
+// tests/unit/xml/print_test.cpp: trees built in code print as the saved aggregate document must.
+#include "xml/print.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PrintXML, BuiltTreeLayout) {
+  pugi::xml_document Doc;
+  pugi::xml_node Declaration = Doc.append_child(pugi::node_declaration);
+  Declaration.append_attribute("version") = "1.0";
+  Declaration.append_attribute("encoding") = "ascii";
+  Declaration.append_attribute("standalone") = "yes";
+  Doc.append_child(pugi::node_comment).set_value("not \"escaped\" & <kept>");
+  Doc.append_child("Configuration");
+  pugi::xml_node Devices = Doc.append_child("Devices");
+  pugi::xml_node Device = Devices.append_child("ATmegaDemo");
+  Device.append_attribute("DateTimeOfAggregation") = "2008-08-17 18:35:20";
+  Device.append_child("Speed").append_child(pugi::node_pcdata);
+  Device.append_child("Notes").append_child(pugi::node_pcdata).set_value("a&b<c>\"d'\x01\xE9");
+  Device.append_child("Quoted").append_attribute("v") = "say \"hi\"";
+  Device.append_child("Fuses").append_child("registers").append_attribute("memspace") = "FUSE";
+  EXPECT_EQ(
+      "<?xml version=\"1.0\" encoding=\"ascii\" standalone=\"yes\" ?>\n"
+      "<!--not \"escaped\" & <kept>-->\n"
+      "<Configuration />\n"
+      "<Devices>\n"
+      "    <ATmegaDemo DateTimeOfAggregation=\"2008-08-17 18:35:20\">\n"
+      "        <Speed></Speed>\n"
+      "        <Notes>a&amp;b&lt;c&gt;&quot;d&apos;&#x01;\xE9</Notes>\n"
+      "        <Quoted v='say &quot;hi&quot;' />\n"
+      "        <Fuses>\n"
+      "            <registers memspace=\"FUSE\" />\n"
+      "        </Fuses>\n"
+      "    </ATmegaDemo>\n"
+      "</Devices>\n",
+      PrintXMLDocument(Doc));
+}
+
+TEST(PrintXML, CharacterReferenceTextIsEscaped) {
+  pugi::xml_document Doc;
+  Doc.append_child("a").append_child(pugi::node_pcdata).set_value("&#x41;");
+  EXPECT_EQ("<a>&amp;#x41;</a>\n", PrintXMLDocument(Doc));
+}
+
+}  // namespace

@@ -1,0 +1,483 @@
+// xml/load.cpp: a non-recursive XML reader that builds pugixml trees.
+//
+// It reads what the classic TinyXML 2.6 loader reads, the same way, with three
+// differences where TinyXML loses or misreads data: broken input that TinyXML
+// guesses at (an unquoted attribute value, text outside any element, a stray
+// "<", unterminated markup, a NUL byte) is rejected; an unknown entity keeps
+// its "&"; a character reference above 0xFF in a file read byte by byte becomes
+// its UTF-8 bytes instead of its low byte. Bytes are never converted.
+#include "xml/load.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+const char ByteOrderMark[] = "\xEF\xBB\xBF";
+
+struct Cursor {
+  char* p;               // read head in a NUL-terminated buffer
+  bool Utf8 = false;     // how character references become bytes
+  std::string Text;      // scratch for decoded values
+};
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Bytes from 0x7F up count as letters, so names may hold any non-ASCII bytes.
+bool IsNameStart(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0x7F || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
+}
+
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+bool StartsWith(const char* p, const char* Prefix) {
+  return std::strncmp(p, Prefix, std::strlen(Prefix)) == 0;
+}
+
+bool StartsWithNoCase(const char* p, const char* Prefix) {
+  for (; *Prefix; ++p, ++Prefix) {
+    const unsigned char a = static_cast<unsigned char>(*p);
+    const unsigned char b = static_cast<unsigned char>(*Prefix);
+    if (!a || std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+// In a UTF-8 document, byte-order marks and the non-characters U+FFFE and
+// U+FFFF count as white space wherever white space is skipped.
+char* SkipWhiteSpace(char* p, bool Utf8) {
+  for (;;) {
+    if (Utf8 && p[0] == '\xEF' &&
+        ((p[1] == '\xBB' && p[2] == '\xBF') ||
+         (p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF')))) {
+      p += 3;
+    } else if (IsWhiteSpace(*p)) {
+      ++p;
+    } else {
+      return p;
+    }
+  }
+}
+
+char* SkipName(char* p) {
+  if (!IsNameStart(*p)) return nullptr;
+  while (IsNameChar(*p)) ++p;
+  return p;
+}
+
+void AppendUtf8(unsigned long Code, std::string& Out) {
+  if (Code < 0x80) {
+    Out += static_cast<char>(Code);
+  } else if (Code < 0x800) {
+    Out += static_cast<char>(0xC0 | (Code >> 6));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  } else if (Code < 0x10000) {
+    Out += static_cast<char>(0xE0 | (Code >> 12));
+    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  } else {
+    Out += static_cast<char>(0xF0 | (Code >> 18));
+    Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+    Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    Out += static_cast<char>(0x80 | (Code & 0x3F));
+  }
+}
+
+int DigitValue(char c, int Base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (Base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (Base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "&#x41;" or "&#65;" at p. False when the reference is malformed or names no
+// XML character.
+bool DecodeCharacterReference(char*& p, bool Utf8, std::string& Out) {
+  const int Base = p[2] == 'x' ? 16 : 10;
+  char* q = p + (Base == 16 ? 3 : 2);
+  unsigned long Code = 0;
+  const char* Digits = q;
+  for (int Digit; (Digit = DigitValue(*q, Base)) >= 0; ++q) {
+    Code = Code * Base + Digit;
+    if (Code > 0x10FFFF) return false;
+  }
+  if (q == Digits || *q != ';') return false;
+  if (Code == 0 || (Code >= 0xD800 && Code <= 0xDFFF)) return false;
+  if (!Utf8 && Code <= 0xFF) {
+    Out += static_cast<char>(Code);
+  } else {
+    AppendUtf8(Code, Out);
+  }
+  p = q + 1;
+  return true;
+}
+
+// One "&..." at p. An unknown entity, or an "&" that starts none, stays as written.
+bool DecodeEntity(char*& p, bool Utf8, std::string& Out) {
+  if (p[1] == '#') return DecodeCharacterReference(p, Utf8, Out);
+  static const struct { const char* Name; char Value; } Entities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (const auto& Entity : Entities) {
+    if (StartsWith(p, Entity.Name)) {
+      Out += Entity.Value;
+      p += std::strlen(Entity.Name);
+      return true;
+    }
+  }
+  Out += *p++;
+  return true;
+}
+
+// An attribute value up to the closing Quote, entities decoded, white space kept.
+// On success p stands after the quote.
+bool ReadAttributeValue(Cursor& C, char Quote) {
+  C.Text.clear();
+  char* p = C.p;
+  for (;;) {
+    char* Stop = p;
+    while (*Stop && *Stop != Quote && *Stop != '&') ++Stop;
+    C.Text.append(p, Stop);
+    p = Stop;
+    if (*p == Quote) break;
+    if (!*p || !DecodeEntity(p, C.Utf8, C.Text)) return false;
+  }
+  C.p = p + 1;
+  return true;
+}
+
+// A text up to the next "<", condensed, entities decoded. White space that a
+// reference produces is kept: only white space written as such is condensed.
+bool ReadText(Cursor& C) {
+  C.Text.clear();
+  char* p = C.p;
+  bool PendingSpace = false;
+  while (*p && *p != '<') {
+    if (IsWhiteSpace(*p)) {
+      PendingSpace = true;
+      ++p;
+      continue;
+    }
+    if (PendingSpace) {
+      C.Text += ' ';
+      PendingSpace = false;
+    }
+    if (*p == '&') {
+      if (!DecodeEntity(p, C.Utf8, C.Text)) return false;
+    } else {
+      C.Text += *p++;
+    }
+  }
+  C.p = p;
+  return *p == '<';
+}
+
+bool IsBlank(const std::string& Text) {
+  for (char c : Text) {
+    if (!IsWhiteSpace(c)) return false;
+  }
+  return true;
+}
+
+// Sets a name from the span [Start, End) of the buffer without copying it first.
+template <typename Named>
+void SetName(Named Target, char* Start, char* End) {
+  const char Saved = *End;
+  *End = '\0';
+  Target.set_name(Start);
+  *End = Saved;
+}
+
+// Rejects a repeated attribute name; a set takes over from the linear search
+// once an element has many attributes.
+class AttributeNames {
+ public:
+  bool Add(std::string_view Name) {
+    constexpr size_t LinearLimit = 16;
+    if (Names_.size() < LinearLimit) {
+      for (std::string_view Known : Names_) {
+        if (Known == Name) return false;
+      }
+      Names_.push_back(Name);
+      return true;
+    }
+    if (Set_.empty()) Set_.insert(Names_.begin(), Names_.end());
+    return Set_.insert(Name).second;
+  }
+
+ private:
+  std::vector<std::string_view> Names_;
+  std::unordered_set<std::string_view> Set_;
+};
+
+// name = "value" or name = 'value'; p stands on the name.
+bool ReadAttribute(Cursor& C, pugi::xml_node Element, AttributeNames& Names) {
+  char* NameStart = C.p;
+  char* NameEnd = SkipName(NameStart);
+  if (!NameEnd) return false;
+  char* p = SkipWhiteSpace(NameEnd, C.Utf8);
+  if (*p != '=') return false;
+  p = SkipWhiteSpace(p + 1, C.Utf8);
+  if (*p != '"' && *p != '\'') return false;
+  C.p = p + 1;
+  if (!ReadAttributeValue(C, *p)) return false;
+  if (!Names.Add(std::string_view(NameStart, NameEnd - NameStart))) return false;
+  pugi::xml_attribute Attribute = Element.append_attribute("");
+  SetName(Attribute, NameStart, NameEnd);
+  Attribute.set_value(C.Text.data(), C.Text.size());
+  return true;
+}
+
+enum class Tag { Invalid, Complete, Open, Declaration };
+
+// "<name attributes>" or "<name attributes/>"; p stands on "<".
+Tag ReadElement(Cursor& C, pugi::xml_node Parent) {
+  char* NameStart = C.p + 1;
+  char* NameEnd = SkipName(NameStart);
+  pugi::xml_node Element = Parent.append_child(pugi::node_element);
+  SetName(Element, NameStart, NameEnd);
+  C.p = NameEnd;
+  AttributeNames Names;
+  for (;;) {
+    C.p = SkipWhiteSpace(C.p, C.Utf8);
+    if (*C.p == '/') {
+      if (C.p[1] != '>') return Tag::Invalid;
+      C.p += 2;
+      return Tag::Complete;
+    }
+    if (*C.p == '>') {
+      ++C.p;
+      return Tag::Open;
+    }
+    if (!*C.p || !ReadAttribute(C, Element, Names)) return Tag::Invalid;
+  }
+}
+
+// Markup between Start and Stop becomes a node holding it unchanged.
+Tag ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type,
+                  const char* Start, const char* Stop) {
+  char* Content = C.p + std::strlen(Start);
+  char* End = std::strstr(Content, Stop);
+  if (!End) return Tag::Invalid;
+  Parent.append_child(Type).set_value(Content, End - Content);
+  C.p = End + std::strlen(Stop);
+  return Tag::Complete;
+}
+
+// "<?...>" or "<!...>" markup that is kept as written, up to the first ">".
+// Content that shows the first ">" is not the real end is rejected.
+Tag ReadUnknown(Cursor& C, pugi::xml_node Parent) {
+  char* Content = C.p + 1;
+  char* End = std::strchr(Content, '>');
+  if (!End) return Tag::Invalid;
+  const std::string_view Value(Content, End - Content);
+  if (Value[0] == '?' && (Value.size() < 2 || Value.back() != '?')) return Tag::Invalid;
+  if (Value[0] == '!' && Value.find_first_of("<[") != std::string_view::npos) return Tag::Invalid;
+  Parent.append_child(pugi::node_pi).set_value(Content, End - Content);
+  C.p = End + 1;
+  return Tag::Complete;
+}
+
+// One pseudo-attribute of the declaration, whose name need only begin with Field.
+bool ReadDeclarationField(Cursor& C, std::string& Value) {
+  char* NameEnd = SkipName(C.p);
+  if (!NameEnd) return false;
+  char* p = SkipWhiteSpace(NameEnd, C.Utf8);
+  if (*p != '=') return false;
+  p = SkipWhiteSpace(p + 1, C.Utf8);
+  if (*p != '"' && *p != '\'') return false;
+  C.p = p + 1;
+  if (!ReadAttributeValue(C, *p)) return false;
+  Value = C.Text;
+  return true;
+}
+
+// "<?xml version=... encoding=... standalone=...?>": only these three are
+// kept, each from the last pseudo-attribute whose name begins with it, in any
+// case. Anything else up to the first ">" is passed over.
+Tag ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
+  static const char* const Fields[] = {"version", "encoding", "standalone"};
+  std::string Values[3];
+  C.p += 5;
+  for (;;) {
+    if (*C.p == '>') break;
+    C.p = SkipWhiteSpace(C.p, C.Utf8);
+    int Field = 0;
+    while (Field < 3 && !StartsWithNoCase(C.p, Fields[Field])) ++Field;
+    if (Field < 3) {
+      if (!ReadDeclarationField(C, Values[Field])) return Tag::Invalid;
+    } else {
+      while (*C.p && *C.p != '>' && !IsWhiteSpace(*C.p)) ++C.p;
+    }
+    if (!*C.p) return Tag::Invalid;
+  }
+  ++C.p;
+  pugi::xml_node Declaration = Parent.append_child(pugi::node_declaration);
+  for (int Field = 0; Field < 3; ++Field) {
+    if (!Values[Field].empty()) {
+      Declaration.append_attribute(Fields[Field]).set_value(Values[Field].c_str());
+    }
+  }
+  return Tag::Declaration;
+}
+
+bool IsDeclarationStart(const char* p) {
+  return StartsWithNoCase(p, "<?xml") && (IsWhiteSpace(p[5]) || p[5] == '?' || p[5] == '>');
+}
+
+// One piece of markup at p, which stands on "<" (end tags aside). A
+// declaration is markup of the document alone.
+Tag ReadMarkup(Cursor& C, pugi::xml_node Parent) {
+  const char* p = C.p;
+  if (IsDeclarationStart(p)) {
+    return Parent.type() == pugi::node_document ? ReadDeclaration(C, Parent) : Tag::Invalid;
+  }
+  if (StartsWith(p, "<!--")) return ReadDelimited(C, Parent, pugi::node_comment, "<!--", "-->");
+  if (StartsWith(p, "<![CDATA[")) {
+    return ReadDelimited(C, Parent, pugi::node_cdata, "<![CDATA[", "]]>");
+  }
+  if (p[1] == '!' || p[1] == '?') return ReadUnknown(C, Parent);
+  if (IsNameStart(p[1])) return ReadElement(C, Parent);
+  return Tag::Invalid;
+}
+
+// "</name>" or "</name >" closing Element; p stands on "<".
+bool ReadEndTag(Cursor& C, pugi::xml_node Element) {
+  const char* Name = Element.name();
+  const size_t Length = std::strlen(Name);
+  if (std::strncmp(C.p + 2, Name, Length) != 0) return false;
+  char* p = SkipWhiteSpace(C.p + 2 + Length, C.Utf8);
+  if (*p != '>') return false;
+  C.p = p + 1;
+  return true;
+}
+
+// The encoding a declaration names decides how later references become bytes.
+bool NamesUtf8(const pugi::xml_node& Declaration) {
+  const char* Encoding = Declaration.attribute("encoding").value();
+  return !*Encoding || StartsWithNoCase(Encoding, "UTF-8") || StartsWithNoCase(Encoding, "UTF8");
+}
+
+bool ReadContentItem(Cursor& C, std::vector<pugi::xml_node>& Open) {
+  pugi::xml_node Parent = Open.back();
+  if (*C.p != '<') {
+    if (!ReadText(C)) return false;
+    if (!IsBlank(C.Text)) {
+      Parent.append_child(pugi::node_pcdata).set_value(C.Text.data(), C.Text.size());
+    }
+    return true;
+  }
+  if (C.p[1] == '/') {
+    if (!ReadEndTag(C, Parent)) return false;
+    Open.pop_back();
+    return true;
+  }
+  const Tag Read = ReadMarkup(C, Parent);
+  if (Read == Tag::Invalid) return false;
+  if (Parent.last_child().type() == pugi::node_element && Open.size() >= MaxXMLDepth) return false;
+  if (Read == Tag::Open) Open.push_back(Parent.last_child());
+  return true;
+}
+
+bool ReadTopLevelItem(Cursor& C, pugi::xml_document& Doc, bool& EncodingKnown,
+                      std::vector<pugi::xml_node>& Open) {
+  if (*C.p != '<') return false;
+  const Tag Read = ReadMarkup(C, Doc);
+  if (Read == Tag::Invalid) return false;
+  if (Read == Tag::Open) Open.push_back(Doc.last_child());
+  if (Read == Tag::Declaration && !EncodingKnown) {
+    C.Utf8 = NamesUtf8(Doc.last_child());
+    EncodingKnown = true;
+  }
+  return true;
+}
+
+bool ParseDocument(char* Buffer, pugi::xml_document& Doc) {
+  Cursor C{Buffer, false, {}};
+  bool EncodingKnown = StartsWith(Buffer, ByteOrderMark);
+  C.Utf8 = EncodingKnown;
+  std::vector<pugi::xml_node> Open;
+  for (;;) {
+    C.p = SkipWhiteSpace(C.p, C.Utf8);
+    if (Open.empty()) {
+      if (!*C.p) return Doc.first_child();
+      if (!ReadTopLevelItem(C, Doc, EncodingKnown, Open)) return false;
+    } else {
+      if (!*C.p || !ReadContentItem(C, Open)) return false;
+    }
+  }
+}
+
+// CR LF and lone CR become LF, as an XML processor must do before parsing.
+void NormaliseLineEnds(std::string& Buffer) {
+  if (Buffer.find('\r') == std::string::npos) return;
+  size_t Out = 0;
+  for (size_t In = 0; In < Buffer.size(); ++In) {
+    if (Buffer[In] == '\r') {
+      Buffer[Out++] = '\n';
+      if (In + 1 < Buffer.size() && Buffer[In + 1] == '\n') ++In;
+    } else {
+      Buffer[Out++] = Buffer[In];
+    }
+  }
+  Buffer.resize(Out);
+}
+
+bool LoadBuffer(std::string& Buffer, pugi::xml_document& Doc) {
+  Doc.reset();
+  if (Buffer.empty() || Buffer.find('\0') != std::string::npos) return false;
+  NormaliseLineEnds(Buffer);
+  if (ParseDocument(&Buffer[0], Doc)) return true;
+  Doc.reset();
+  return false;
+}
+
+bool ReadWholeFile(const std::string& Path, std::string& Buffer) {
+  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (File < 0) return false;
+  struct stat Status;
+  bool Ok = fstat(File, &Status) == 0 && S_ISREG(Status.st_mode);
+  size_t Size = 0;
+  if (Ok) Buffer.resize(static_cast<size_t>(Status.st_size) + 1);
+  while (Ok) {
+    if (Size == Buffer.size()) Buffer.resize(Buffer.size() * 2);
+    const ssize_t Read = read(File, &Buffer[Size], Buffer.size() - Size);
+    if (Read == 0) break;
+    if (Read < 0) {
+      Ok = errno == EINTR;
+      continue;
+    }
+    Size += static_cast<size_t>(Read);
+  }
+  close(File);
+  Buffer.resize(Size);
+  return Ok;
+}
+
+}  // namespace
+
+bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc) {
+  std::string Buffer;
+  if (!ReadWholeFile(Path, Buffer)) {
+    Doc.reset();
+    return false;
+  }
+  return LoadBuffer(Buffer, Doc);
+}
+
+bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc) {
+  std::string Buffer = Text;
+  return LoadBuffer(Buffer, Doc);
+}

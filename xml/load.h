@@ -1,0 +1,29 @@
+// xml/load.h: read XML files into pugixml documents, with the tree that the
+// classic TinyXML loader builds (condensed texts, every byte kept as it is).
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+
+/// Elements nested deeper than this make a document fail to load, so that no
+/// later walk over a tree can recurse without bound.
+constexpr unsigned MaxXMLDepth = 1000;
+
+// How the loaded tree is held:
+// - texts are node_pcdata, condensed: leading and trailing white space removed,
+//   inner runs reduced to one blank, texts of white space only dropped;
+// - a text that was a CDATA section is node_cdata, kept as written;
+// - the XML declaration is node_declaration with the attributes "version",
+//   "encoding" and "standalone", each present only when not empty;
+// - markup the loader does not model (processing instructions, DOCTYPE and
+//   other "<!" declarations) is node_pi with an empty name, whose value is the
+//   text between "<" and ">".
+
+/// Loads the file at Path into Doc, replacing its content. False, with Doc
+/// empty, when the file cannot be opened or read, is not a regular file, is
+/// empty, or does not parse. Logs nothing.
+bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc);
+
+/// Loads the bytes of Text as if they were the content of a file.
+bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc);

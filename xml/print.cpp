@@ -1,0 +1,150 @@
+// xml/print.cpp: the layout of printed documents.
+//
+// An element without children closes as "<name />"; one whose only child is a
+// text prints on one line; any other puts each non-text child on a line of its
+// own, four blanks of indentation per depth.
+#include "xml/print.h"
+
+#include <cstring>
+
+namespace {
+
+void AppendIndent(unsigned Depth, std::string& Out) { Out.append(4 * size_t(Depth), ' '); }
+
+// Markup characters become entities and bytes below 0x20 character
+// references; every other byte is written as it is.
+bool NeedsEscape(unsigned char c) {
+  return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+}
+
+void AppendEscapedByte(unsigned char c, std::string& Out) {
+  static const char HexDigits[] = "0123456789ABCDEF";
+  switch (c) {
+    case '&': Out += "&amp;"; break;
+    case '<': Out += "&lt;"; break;
+    case '>': Out += "&gt;"; break;
+    case '"': Out += "&quot;"; break;
+    case '\'': Out += "&apos;"; break;
+    default:
+      Out += "&#x";
+      Out += HexDigits[c >> 4];
+      Out += HexDigits[c & 0xF];
+      Out += ';';
+  }
+}
+
+// Markup characters become entities and bytes below 0x20 character
+// references; every other byte is written as it is.
+void AppendEscaped(const char* Text, std::string& Out) {
+  const char* Plain = Text;
+  for (const char* p = Text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!NeedsEscape(c)) continue;
+    Out.append(Plain, p);
+    AppendEscapedByte(c, Out);
+    Plain = p + 1;
+  }
+  Out.append(Plain);
+}
+
+// A value holding a double quote is delimited by apostrophes.
+void AppendAttribute(const pugi::xml_attribute& Attribute, std::string& Out) {
+  Out += ' ';
+  AppendEscaped(Attribute.name(), Out);
+  const char Quote = std::strchr(Attribute.value(), '"') ? '\'' : '"';
+  Out += '=';
+  Out += Quote;
+  AppendEscaped(Attribute.value(), Out);
+  Out += Quote;
+}
+
+bool IsText(const pugi::xml_node& Node) {
+  return Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata;
+}
+
+void AppendElement(const pugi::xml_node& Element, unsigned Depth, std::string& Out) {
+  AppendIndent(Depth, Out);
+  Out += '<';
+  Out += Element.name();
+  for (const pugi::xml_attribute& Attribute : Element.attributes()) AppendAttribute(Attribute, Out);
+  const pugi::xml_node First = Element.first_child();
+  if (!First) {
+    Out += " />";
+    return;
+  }
+  Out += '>';
+  if (First == Element.last_child() && IsText(First)) {
+    PrintXML(First, Depth + 1, Out);
+  } else {
+    for (const pugi::xml_node& Child : Element.children()) {
+      if (!IsText(Child)) Out += '\n';
+      PrintXML(Child, Depth + 1, Out);
+    }
+    Out += '\n';
+    AppendIndent(Depth, Out);
+  }
+  Out += "</";
+  Out += Element.name();
+  Out += '>';
+}
+
+// Declaration fields are written as read, without escaping, and without indentation.
+void AppendDeclaration(const pugi::xml_node& Declaration, std::string& Out) {
+  Out += "<?xml ";
+  for (const pugi::xml_attribute& Field : Declaration.attributes()) {
+    Out += Field.name();
+    Out += "=\"";
+    Out += Field.value();
+    Out += "\" ";
+  }
+  Out += "?>";
+}
+
+}  // namespace
+
+void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
+  switch (Node.type()) {
+    case pugi::node_document:
+      for (const pugi::xml_node& Child : Node.children()) {
+        PrintXML(Child, 0, Out);
+        Out += '\n';
+      }
+      break;
+    case pugi::node_element:
+      AppendElement(Node, Depth, Out);
+      break;
+    case pugi::node_pcdata:
+      AppendEscaped(Node.value(), Out);
+      break;
+    case pugi::node_cdata:
+      Out += '\n';
+      AppendIndent(Depth, Out);
+      Out += "<![CDATA[";
+      Out += Node.value();
+      Out += "]]>\n";
+      break;
+    case pugi::node_comment:
+      AppendIndent(Depth, Out);
+      Out += "<!--";
+      Out += Node.value();
+      Out += "-->";
+      break;
+    case pugi::node_pi:
+      AppendIndent(Depth, Out);
+      Out += '<';
+      Out += Node.value();
+      Out += '>';
+      break;
+    case pugi::node_declaration:
+      AppendDeclaration(Node, Out);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string PrintXMLDocument(const pugi::xml_document& Doc) {
+  std::string Out;
+  PrintXML(Doc, 0, Out);
+  return Out;
+}
