@@ -12,9 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -24,24 +26,44 @@ namespace {
 const char ByteOrderMark[] = "\xEF\xBB\xBF";
 
 struct Cursor {
-  char* p;               // read head in a NUL-terminated buffer
-  bool Utf8 = false;     // how character references become bytes
-  std::string Text;      // scratch for decoded values
+  char* p;                                   // read head in a NUL-terminated buffer
+  bool Utf8 = false;                         // how character references become bytes
+  std::string Text;                          // scratch for decoded values
+  std::vector<std::string_view> Attributes;  // names of the element being read
+  std::unordered_set<std::string_view> AttributeSet;
+  pugi::xml_node Last;                       // the node the last markup made
 };
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Byte classes, looked up in one table on the hot paths.
+enum : unsigned char {
+  WhiteSpace = 1,        // blank, tab, line feed, vertical tab, form feed, carriage return
+  NameStart = 2,         // letters, "_", and bytes from 0x7F up, so names may hold any non-ASCII bytes
+  NameChar = 4,          // NameStart, digits, "-", ".", ":"
+  TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
+  DoubleQuotedStop = 16, // where a value in double quotes stops or changes: '"', "&", NUL
+  SingleQuotedStop = 32, // likewise in apostrophes
+};
+
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+  std::array<unsigned char, 256> Classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool Space = c == ' ' || (c >= '\t' && c <= '\r');
+    const bool Start = c >= 0x7F || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    const bool Name = Start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    Classes[c] = (Space ? WhiteSpace | TextStop : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
+  }
+  for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop;
+  for (int c : {0, int('"'), int('&')}) Classes[c] |= DoubleQuotedStop;
+  for (int c : {0, int('\''), int('&')}) Classes[c] |= SingleQuotedStop;
+  return Classes;
 }
 
-// Bytes from 0x7F up count as letters, so names may hold any non-ASCII bytes.
-bool IsNameStart(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return u >= 0x7F || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_';
-}
+constexpr std::array<unsigned char, 256> ByteClasses = MakeByteClasses();
 
-bool IsNameChar(char c) {
-  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
-}
+bool Is(char c, unsigned char Class) { return ByteClasses[static_cast<unsigned char>(c)] & Class; }
+
+bool IsWhiteSpace(char c) { return Is(c, WhiteSpace); }
+bool IsNameStart(char c) { return Is(c, NameStart); }
 
 bool StartsWith(const char* p, const char* Prefix) {
   return std::strncmp(p, Prefix, std::strlen(Prefix)) == 0;
@@ -60,12 +82,12 @@ bool StartsWithNoCase(const char* p, const char* Prefix) {
 // U+FFFF count as white space wherever white space is skipped.
 char* SkipWhiteSpace(char* p, bool Utf8) {
   for (;;) {
-    if (Utf8 && p[0] == '\xEF' &&
-        ((p[1] == '\xBB' && p[2] == '\xBF') ||
-         (p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF')))) {
-      p += 3;
-    } else if (IsWhiteSpace(*p)) {
+    if (IsWhiteSpace(*p)) {
       ++p;
+    } else if (Utf8 && p[0] == '\xEF' &&
+               ((p[1] == '\xBB' && p[2] == '\xBF') ||
+                (p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF')))) {
+      p += 3;
     } else {
       return p;
     }
@@ -74,7 +96,7 @@ char* SkipWhiteSpace(char* p, bool Utf8) {
 
 char* SkipName(char* p) {
   if (!IsNameStart(*p)) return nullptr;
-  while (IsNameChar(*p)) ++p;
+  while (Is(*p, NameChar)) ++p;
   return p;
 }
 
@@ -141,89 +163,93 @@ bool DecodeEntity(char*& p, bool Utf8, std::string& Out) {
   return true;
 }
 
-// An attribute value up to the closing Quote, entities decoded, white space kept.
-// On success p stands after the quote.
-bool ReadAttributeValue(Cursor& C, char Quote) {
-  C.Text.clear();
+// An attribute value up to the closing Quote, entities decoded, white space
+// kept: a span of the buffer when it holds no entity, else C.Text. On success
+// p stands after the quote.
+bool ReadAttributeValue(Cursor& C, char Quote, std::string_view& Value) {
+  const unsigned char Stop = Quote == '"' ? DoubleQuotedStop : SingleQuotedStop;
   char* p = C.p;
-  for (;;) {
-    char* Stop = p;
-    while (*Stop && *Stop != Quote && *Stop != '&') ++Stop;
-    C.Text.append(p, Stop);
-    p = Stop;
-    if (*p == Quote) break;
-    if (!*p || !DecodeEntity(p, C.Utf8, C.Text)) return false;
+  while (!Is(*p, Stop)) ++p;
+  if (*p == Quote) {
+    Value = std::string_view(C.p, p - C.p);
+    C.p = p + 1;
+    return true;
   }
+  C.Text.assign(C.p, p);
+  while (*p != Quote) {
+    if (!*p || !DecodeEntity(p, C.Utf8, C.Text)) return false;
+    char* Plain = p;
+    while (!Is(*p, Stop)) ++p;
+    C.Text.append(Plain, p);
+  }
+  Value = C.Text;
   C.p = p + 1;
   return true;
 }
 
-// A text up to the next "<", condensed, entities decoded. White space that a
-// reference produces is kept: only white space written as such is condensed.
-bool ReadText(Cursor& C) {
+// The end of a text that needs no change: no entity, and its white space
+// already single blanks between words. Null when the text needs the full reading.
+char* ScanPlainText(char* p) {
+  for (;; ++p) {
+    while (!Is(*p, TextStop)) ++p;
+    if (*p == '<') return p;
+    if (*p != ' ' || Is(p[1], WhiteSpace) || p[1] == '<' || !p[1]) return nullptr;
+  }
+}
+
+// A text up to the next "<", condensed, entities decoded: a span of the
+// buffer when nothing changes, else C.Text. White space that a reference
+// produces is kept: only white space written as such is condensed.
+bool ReadText(Cursor& C, std::string_view& Value) {
+  if (char* End = ScanPlainText(C.p)) {
+    Value = std::string_view(C.p, End - C.p);
+    C.p = End;
+    return true;
+  }
   C.Text.clear();
   char* p = C.p;
-  bool PendingSpace = false;
-  while (*p && *p != '<') {
-    if (IsWhiteSpace(*p)) {
-      PendingSpace = true;
-      ++p;
-      continue;
-    }
-    if (PendingSpace) {
-      C.Text += ' ';
-      PendingSpace = false;
-    }
+  for (;;) {
+    char* Stop = p;
+    while (!Is(*Stop, TextStop)) ++Stop;
+    C.Text.append(p, Stop);
+    p = Stop;
     if (*p == '&') {
       if (!DecodeEntity(p, C.Utf8, C.Text)) return false;
-    } else {
-      C.Text += *p++;
+      continue;
     }
+    if (!IsWhiteSpace(*p)) break;
+    while (IsWhiteSpace(*p)) ++p;
+    if (*p && *p != '<') C.Text += ' ';
   }
+  Value = C.Text;
   C.p = p;
   return *p == '<';
 }
 
-bool IsBlank(const std::string& Text) {
+bool IsBlank(std::string_view Text) {
   for (char c : Text) {
     if (!IsWhiteSpace(c)) return false;
   }
   return true;
 }
 
-// Sets a name from the span [Start, End) of the buffer without copying it first.
-template <typename Named>
-void SetName(Named Target, char* Start, char* End) {
-  const char Saved = *End;
-  *End = '\0';
-  Target.set_name(Start);
-  *End = Saved;
+// False for a name the element already has. A set takes over from the linear
+// search once an element has many attributes.
+bool AddAttributeName(Cursor& C, std::string_view Name) {
+  constexpr size_t LinearLimit = 16;
+  if (C.Attributes.size() < LinearLimit) {
+    for (std::string_view Known : C.Attributes) {
+      if (Known == Name) return false;
+    }
+    C.Attributes.push_back(Name);
+    return true;
+  }
+  if (C.AttributeSet.empty()) C.AttributeSet.insert(C.Attributes.begin(), C.Attributes.end());
+  return C.AttributeSet.insert(Name).second;
 }
 
-// Rejects a repeated attribute name; a set takes over from the linear search
-// once an element has many attributes.
-class AttributeNames {
- public:
-  bool Add(std::string_view Name) {
-    constexpr size_t LinearLimit = 16;
-    if (Names_.size() < LinearLimit) {
-      for (std::string_view Known : Names_) {
-        if (Known == Name) return false;
-      }
-      Names_.push_back(Name);
-      return true;
-    }
-    if (Set_.empty()) Set_.insert(Names_.begin(), Names_.end());
-    return Set_.insert(Name).second;
-  }
-
- private:
-  std::vector<std::string_view> Names_;
-  std::unordered_set<std::string_view> Set_;
-};
-
 // name = "value" or name = 'value'; p stands on the name.
-bool ReadAttribute(Cursor& C, pugi::xml_node Element, AttributeNames& Names) {
+bool ReadAttribute(Cursor& C, pugi::xml_node Element) {
   char* NameStart = C.p;
   char* NameEnd = SkipName(NameStart);
   if (!NameEnd) return false;
@@ -232,36 +258,43 @@ bool ReadAttribute(Cursor& C, pugi::xml_node Element, AttributeNames& Names) {
   p = SkipWhiteSpace(p + 1, C.Utf8);
   if (*p != '"' && *p != '\'') return false;
   C.p = p + 1;
-  if (!ReadAttributeValue(C, *p)) return false;
-  if (!Names.Add(std::string_view(NameStart, NameEnd - NameStart))) return false;
-  pugi::xml_attribute Attribute = Element.append_attribute("");
-  SetName(Attribute, NameStart, NameEnd);
-  Attribute.set_value(C.Text.data(), C.Text.size());
+  std::string_view Value;
+  if (!ReadAttributeValue(C, *p, Value)) return false;
+  if (!AddAttributeName(C, std::string_view(NameStart, NameEnd - NameStart))) return false;
+  const char Saved = *NameEnd;
+  *NameEnd = '\0';
+  pugi::xml_attribute Attribute = Element.append_attribute(NameStart);
+  *NameEnd = Saved;
+  Attribute.set_value(Value.data(), Value.size());
   return true;
 }
 
-enum class Tag { Invalid, Complete, Open, Declaration };
+enum class Tag { Invalid, Complete, Element, Open, Declaration };
 
 // "<name attributes>" or "<name attributes/>"; p stands on "<".
 Tag ReadElement(Cursor& C, pugi::xml_node Parent) {
   char* NameStart = C.p + 1;
   char* NameEnd = SkipName(NameStart);
-  pugi::xml_node Element = Parent.append_child(pugi::node_element);
-  SetName(Element, NameStart, NameEnd);
+  const char Saved = *NameEnd;
+  *NameEnd = '\0';
+  pugi::xml_node Element = Parent.append_child(NameStart);
+  *NameEnd = Saved;
+  C.Last = Element;
   C.p = NameEnd;
-  AttributeNames Names;
+  C.Attributes.clear();
+  C.AttributeSet.clear();
   for (;;) {
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (*C.p == '/') {
       if (C.p[1] != '>') return Tag::Invalid;
       C.p += 2;
-      return Tag::Complete;
+      return Tag::Element;
     }
     if (*C.p == '>') {
       ++C.p;
       return Tag::Open;
     }
-    if (!*C.p || !ReadAttribute(C, Element, Names)) return Tag::Invalid;
+    if (!*C.p || !ReadAttribute(C, Element)) return Tag::Invalid;
   }
 }
 
@@ -271,7 +304,8 @@ Tag ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type,
   char* Content = C.p + std::strlen(Start);
   char* End = std::strstr(Content, Stop);
   if (!End) return Tag::Invalid;
-  Parent.append_child(Type).set_value(Content, End - Content);
+  C.Last = Parent.append_child(Type);
+  C.Last.set_value(Content, End - Content);
   C.p = End + std::strlen(Stop);
   return Tag::Complete;
 }
@@ -285,7 +319,8 @@ Tag ReadUnknown(Cursor& C, pugi::xml_node Parent) {
   const std::string_view Value(Content, End - Content);
   if (Value[0] == '?' && (Value.size() < 2 || Value.back() != '?')) return Tag::Invalid;
   if (Value[0] == '!' && Value.find_first_of("<[") != std::string_view::npos) return Tag::Invalid;
-  Parent.append_child(pugi::node_pi).set_value(Content, End - Content);
+  C.Last = Parent.append_child(pugi::node_pi);
+  C.Last.set_value(Content, End - Content);
   C.p = End + 1;
   return Tag::Complete;
 }
@@ -299,8 +334,9 @@ bool ReadDeclarationField(Cursor& C, std::string& Value) {
   p = SkipWhiteSpace(p + 1, C.Utf8);
   if (*p != '"' && *p != '\'') return false;
   C.p = p + 1;
-  if (!ReadAttributeValue(C, *p)) return false;
-  Value = C.Text;
+  std::string_view Read;
+  if (!ReadAttributeValue(C, *p, Read)) return false;
+  Value = Read;
   return true;
 }
 
@@ -324,10 +360,10 @@ Tag ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
     if (!*C.p) return Tag::Invalid;
   }
   ++C.p;
-  pugi::xml_node Declaration = Parent.append_child(pugi::node_declaration);
+  C.Last = Parent.append_child(pugi::node_declaration);
   for (int Field = 0; Field < 3; ++Field) {
     if (!Values[Field].empty()) {
-      Declaration.append_attribute(Fields[Field]).set_value(Values[Field].c_str());
+      C.Last.append_attribute(Fields[Field]).set_value(Values[Field].c_str());
     }
   }
   return Tag::Declaration;
@@ -341,6 +377,7 @@ bool IsDeclarationStart(const char* p) {
 // declaration is markup of the document alone.
 Tag ReadMarkup(Cursor& C, pugi::xml_node Parent) {
   const char* p = C.p;
+  if (IsNameStart(p[1])) return ReadElement(C, Parent);
   if (IsDeclarationStart(p)) {
     return Parent.type() == pugi::node_document ? ReadDeclaration(C, Parent) : Tag::Invalid;
   }
@@ -349,7 +386,6 @@ Tag ReadMarkup(Cursor& C, pugi::xml_node Parent) {
     return ReadDelimited(C, Parent, pugi::node_cdata, "<![CDATA[", "]]>");
   }
   if (p[1] == '!' || p[1] == '?') return ReadUnknown(C, Parent);
-  if (IsNameStart(p[1])) return ReadElement(C, Parent);
   return Tag::Invalid;
 }
 
@@ -373,10 +409,9 @@ bool NamesUtf8(const pugi::xml_node& Declaration) {
 bool ReadContentItem(Cursor& C, std::vector<pugi::xml_node>& Open) {
   pugi::xml_node Parent = Open.back();
   if (*C.p != '<') {
-    if (!ReadText(C)) return false;
-    if (!IsBlank(C.Text)) {
-      Parent.append_child(pugi::node_pcdata).set_value(C.Text.data(), C.Text.size());
-    }
+    std::string_view Text;
+    if (!ReadText(C, Text)) return false;
+    if (!IsBlank(Text)) Parent.append_child(pugi::node_pcdata).set_value(Text.data(), Text.size());
     return true;
   }
   if (C.p[1] == '/') {
@@ -386,8 +421,8 @@ bool ReadContentItem(Cursor& C, std::vector<pugi::xml_node>& Open) {
   }
   const Tag Read = ReadMarkup(C, Parent);
   if (Read == Tag::Invalid) return false;
-  if (Parent.last_child().type() == pugi::node_element && Open.size() >= MaxXMLDepth) return false;
-  if (Read == Tag::Open) Open.push_back(Parent.last_child());
+  if ((Read == Tag::Element || Read == Tag::Open) && Open.size() >= MaxXMLDepth) return false;
+  if (Read == Tag::Open) Open.push_back(C.Last);
   return true;
 }
 
@@ -396,16 +431,16 @@ bool ReadTopLevelItem(Cursor& C, pugi::xml_document& Doc, bool& EncodingKnown,
   if (*C.p != '<') return false;
   const Tag Read = ReadMarkup(C, Doc);
   if (Read == Tag::Invalid) return false;
-  if (Read == Tag::Open) Open.push_back(Doc.last_child());
+  if (Read == Tag::Open) Open.push_back(C.Last);
   if (Read == Tag::Declaration && !EncodingKnown) {
-    C.Utf8 = NamesUtf8(Doc.last_child());
+    C.Utf8 = NamesUtf8(C.Last);
     EncodingKnown = true;
   }
   return true;
 }
 
 bool ParseDocument(char* Buffer, pugi::xml_document& Doc) {
-  Cursor C{Buffer, false, {}};
+  Cursor C{Buffer, false, {}, {}, {}, {}};
   bool EncodingKnown = StartsWith(Buffer, ByteOrderMark);
   C.Utf8 = EncodingKnown;
   std::vector<pugi::xml_node> Open;
@@ -421,63 +456,79 @@ bool ParseDocument(char* Buffer, pugi::xml_document& Doc) {
 }
 
 // CR LF and lone CR become LF, as an XML processor must do before parsing.
-void NormaliseLineEnds(std::string& Buffer) {
-  if (Buffer.find('\r') == std::string::npos) return;
-  size_t Out = 0;
-  for (size_t In = 0; In < Buffer.size(); ++In) {
-    if (Buffer[In] == '\r') {
-      Buffer[Out++] = '\n';
-      if (In + 1 < Buffer.size() && Buffer[In + 1] == '\n') ++In;
+void NormaliseLineEnds(char* Text, size_t& Size) {
+  char* In = static_cast<char*>(std::memchr(Text, '\r', Size));
+  if (!In) return;
+  char* const End = Text + Size;
+  char* Out = In;
+  for (; In < End; ++In) {
+    if (*In == '\r') {
+      *Out++ = '\n';
+      if (In + 1 < End && In[1] == '\n') ++In;
     } else {
-      Buffer[Out++] = Buffer[In];
+      *Out++ = *In;
     }
   }
-  Buffer.resize(Out);
+  *Out = '\0';
+  Size = static_cast<size_t>(Out - Text);
 }
 
-bool LoadBuffer(std::string& Buffer, pugi::xml_document& Doc) {
+// A file that grew after it was measured gets a larger buffer.
+std::unique_ptr<char[]> Grow(std::unique_ptr<char[]> Buffer, size_t Size, size_t& Capacity) {
+  Capacity *= 2;
+  std::unique_ptr<char[]> Larger(new char[Capacity + 1]);
+  std::memcpy(Larger.get(), Buffer.get(), Size);
+  return Larger;
+}
+
+// Text is NUL-terminated at Text[Size] and is changed in place.
+bool LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc) {
   Doc.reset();
-  if (Buffer.empty() || Buffer.find('\0') != std::string::npos) return false;
-  NormaliseLineEnds(Buffer);
-  if (ParseDocument(&Buffer[0], Doc)) return true;
+  if (Size == 0 || std::memchr(Text, '\0', Size)) return false;
+  NormaliseLineEnds(Text, Size);
+  if (ParseDocument(Text, Doc)) return true;
   Doc.reset();
   return false;
 }
 
-bool ReadWholeFile(const std::string& Path, std::string& Buffer) {
+// The whole file, NUL-terminated; Size excludes the terminator.
+std::unique_ptr<char[]> ReadWholeFile(const std::string& Path, size_t& Size) {
   const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (File < 0) return false;
+  if (File < 0) return nullptr;
   struct stat Status;
-  bool Ok = fstat(File, &Status) == 0 && S_ISREG(Status.st_mode);
-  size_t Size = 0;
-  if (Ok) Buffer.resize(static_cast<size_t>(Status.st_size) + 1);
-  while (Ok) {
-    if (Size == Buffer.size()) Buffer.resize(Buffer.size() * 2);
-    const ssize_t Read = read(File, &Buffer[Size], Buffer.size() - Size);
+  std::unique_ptr<char[]> Buffer;
+  size_t Capacity = 0;
+  Size = 0;
+  if (fstat(File, &Status) == 0 && S_ISREG(Status.st_mode)) {
+    Capacity = static_cast<size_t>(Status.st_size) + 1;
+    Buffer.reset(new char[Capacity + 1]);
+  }
+  while (Buffer) {
+    if (Size == Capacity) Buffer = Grow(std::move(Buffer), Size, Capacity);
+    const ssize_t Read = read(File, Buffer.get() + Size, Capacity - Size);
     if (Read == 0) break;
-    if (Read < 0) {
-      Ok = errno == EINTR;
-      continue;
-    }
-    Size += static_cast<size_t>(Read);
+    if (Read < 0 && errno != EINTR) Buffer.reset();
+    if (Read > 0) Size += static_cast<size_t>(Read);
   }
   close(File);
-  Buffer.resize(Size);
-  return Ok;
+  if (Buffer) Buffer[Size] = '\0';
+  return Buffer;
 }
 
 }  // namespace
 
 bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc) {
-  std::string Buffer;
-  if (!ReadWholeFile(Path, Buffer)) {
+  size_t Size = 0;
+  std::unique_ptr<char[]> Buffer = ReadWholeFile(Path, Size);
+  if (!Buffer) {
     Doc.reset();
     return false;
   }
-  return LoadBuffer(Buffer, Doc);
+  return LoadBuffer(Buffer.get(), Size, Doc);
 }
 
 bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc) {
-  std::string Buffer = Text;
-  return LoadBuffer(Buffer, Doc);
+  std::unique_ptr<char[]> Buffer(new char[Text.size() + 1]);
+  std::memcpy(Buffer.get(), Text.c_str(), Text.size() + 1);
+  return LoadBuffer(Buffer.get(), Text.size(), Doc);
 }
