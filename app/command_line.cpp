@@ -1,0 +1,98 @@
+// app/command_line.cpp: the option table, the logo, and reading the options back.
+#include "app/command_line.h"
+
+#include "app/exit_status.h"
+#include "app/settings.h"
+#include "extract/bytes.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The option table holds plain C strings; the translated texts are kept here
+// for the life of the process.
+const char* Translated(const char* Text) {
+  static std::deque<std::string> Texts;
+  Texts.push_back(StdBytes(wxGetTranslation(Text)));
+  return Texts.back().c_str();
+}
+
+wxString Logo() {
+  return wxString::Format("%d %d %d %s %s", 1, 0, 0, __DATE__, __TIME__);
+}
+
+// The parser takes the arguments as wide strings; each byte becomes one
+// character, so that any byte comes back out of the parser unchanged.
+struct WideArguments {
+  std::vector<std::wstring> Texts;
+  std::vector<wxChar*> Pointers;
+};
+
+void Widen(int argc, char** argv, WideArguments& Wide) {
+  for (int i = 0; i < argc; ++i) Wide.Texts.push_back(WxBytes(argv[i]).ToStdWstring());
+  for (std::wstring& Text : Wide.Texts) Wide.Pointers.push_back(&Text[0]);
+  Wide.Pointers.push_back(nullptr);
+}
+
+// An option given on the command line replaces its setting, with a verbose message.
+void ReadOption(const wxCmdLineParser& cmdParser, const char* Name, const char* Message,
+                std::string& Setting) {
+  wxString Value;
+  if (!cmdParser.Found(Name, &Value)) return;
+  Setting = StdBytes(Value);
+  wxLogVerbose(wxGetTranslation(Message), Value);
+}
+
+}  // namespace
+
+const wxCmdLineEntryDesc cmdLineDesc[] = {
+    {wxCMD_LINE_SWITCH, "h", Translated("help"), Translated("Displays this help message "),
+     wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_OPTION, "I", Translated("ImportDir"),
+     Translated("Directory holding AVR Studio [TM] XML files"), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, "o", Translated("Output"), Translated("Name to use for output XML file"),
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, "M", Translated("Merge"),
+     Translated("Name to use for input 'Merge' XML file"), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "d", Translated("dump"), Translated("Dump XML Tree, for debugging"),
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "v", Translated("verbose"), Translated("Verbosely follow program progress"),
+     wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "q", Translated("quiet"),
+     Translated("Suppress all output but error messages"), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_STRING, 0},
+};
+
+bool ParseCommandLine(int argc, char** argv, int& ExitStatus) {
+  WideArguments Wide;
+  Widen(argc, argv, Wide);
+  wxCmdLineParser cmdParser(cmdLineDesc, argc, Wide.Pointers.data());
+  const wxString time_date_wxS = Logo();
+  cmdParser.SetLogo(time_date_wxS);
+  const int ParserStatus = cmdParser.Parse(true);
+  if (ParserStatus != 0) {
+    ExitStatus = ParserStatus < 0 ? ExitDone : ParserStatus;
+    return false;
+  }
+  dump_b = cmdParser.Found("d");
+  verbose_b = cmdParser.Found("v");
+  if (verbose_b) {
+    wxLog::SetVerbose(true);
+    wxLogVerbose(wxGetTranslation("Verbose message mode is now enabled."));
+  }
+  quite_b = cmdParser.Found("q");
+  if (quite_b && verbose_b) {
+    wxLogError(wxGetTranslation("Quite and Verbose can not be specified at the same time."));
+    ExitStatus = ExitQuietAndVerbose;
+    return false;
+  }
+  ReadOption(cmdParser, "I", "Importing AVR Studio [TM] files from: \"%s\"", PartDiscriptionDir_wxS);
+  ReadOption(cmdParser, "M", "Using Merge file name: \"%s\"", PartDesciptionNameMerge_wxS);
+  ReadOption(cmdParser, "o", "Using output file name: \"%s\"", PartDesciptionName_wxS);
+  return true;
+}

@@ -1,0 +1,65 @@
+// app/discover.cpp: a recursive directory walk over POSIX calls, names kept as bytes.
+#include "app/discover.h"
+
+#include "extract/bytes.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace {
+
+using DirectoryId = std::pair<dev_t, ino_t>;
+
+bool IsPartDescriptionName(const std::string& Name) {
+  return Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".xml") == 0;
+}
+
+std::vector<std::string> ListNames(const std::string& Directory) {
+  std::vector<std::string> Names;
+  DIR* Listing = opendir(Directory.c_str());
+  if (!Listing) {
+    wxLogError(wxGetTranslation("Cannot open directory \"%s\"."), WxBytes(Directory));
+    return Names;
+  }
+  while (const dirent* Entry = readdir(Listing)) {
+    if (Entry->d_name[0] != '.') Names.emplace_back(Entry->d_name);
+  }
+  closedir(Listing);
+  return Names;
+}
+
+// Lists Directory; each path found is Prefix, a separator and the name.
+void Walk(const std::string& Directory, const std::string& Prefix, std::set<DirectoryId>& Entered,
+          std::vector<std::string>& Files) {
+  for (const std::string& Name : ListNames(Directory)) {
+    const std::string Path = Prefix + "/" + Name;
+    struct stat Status;
+    if (stat(Path.c_str(), &Status) != 0) continue;  // a dangling link, or gone meanwhile
+    if (S_ISDIR(Status.st_mode)) {
+      if (Entered.insert({Status.st_dev, Status.st_ino}).second) Walk(Path, Path, Entered, Files);
+    } else if (S_ISREG(Status.st_mode) && IsPartDescriptionName(Name)) {
+      Files.push_back(Path);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FindPartDescriptionFiles(const std::string& ImportDir) {
+  std::vector<std::string> Files;
+  std::set<DirectoryId> Entered;
+  struct stat Status;
+  if (stat(ImportDir.c_str(), &Status) == 0) Entered.insert({Status.st_dev, Status.st_ino});
+  std::string Prefix = ImportDir;
+  while (!Prefix.empty() && Prefix.back() == '/') Prefix.pop_back();
+  Walk(ImportDir, Prefix, Entered, Files);
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}

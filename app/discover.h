@@ -1,0 +1,13 @@
+// app/discover.h: find the part description files under the import directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// Full paths of every regular file named "*.xml" (case-sensitive) under
+/// ImportDir, its subdirectories included, sorted byte by byte. Hidden names
+/// (a leading ".") are left out, with everything under a hidden directory.
+/// Links are followed, but no directory is entered twice, so a link cycle
+/// neither hangs the walk nor repeats files. A directory that cannot be
+/// listed is logged as an error and contributes nothing.
+std::vector<std::string> FindPartDescriptionFiles(const std::string& ImportDir);

@@ -1,0 +1,31 @@
+// app/main.cpp: partdesc-aggregate merges AVR part description files into one document.
+#include "app/command_line.h"
+#include "app/exit_status.h"
+#include "app/logging.h"
+#include "app/run.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "program");
+  // The library is not given the command line: the parser reads it, bytes intact.
+  int LibraryArgc = 0;
+  wxInitializer initializer(LibraryArgc, static_cast<wxChar**>(nullptr));
+  if (!initializer.IsOk()) {
+    std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");
+    std::exit(ExitNoLibrary);
+  }
+  InstallByteLogging();
+  // A file size limit makes the save fail and be reported, instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  int Status = ExitDone;
+  if (ParseCommandLine(argc, argv, Status)) Status = RunAggregation();
+  std::fflush(stdout);
+  std::exit(Status);
+}

@@ -1,0 +1,82 @@
+// app/run.cpp: the run driver after the command line.
+#include "app/run.h"
+
+#include "app/discover.h"
+#include "app/exit_status.h"
+#include "app/save.h"
+#include "app/settings.h"
+#include "extract/bytes.h"
+#include "xml/load.h"
+#include "xml/print.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+void ReportFileCount(int xmls_found_i) {
+  if (quite_b) return;
+  if (xmls_found_i == 1) {
+    wxLogMessage(wxGetTranslation("Found one file to process."));
+  } else {
+    wxLogMessage(wxGetTranslation("Found %d files to process."), xmls_found_i);
+  }
+}
+
+void AppendComment(pugi::xml_node Parent, const char* Text) {
+  Parent.append_child(pugi::node_comment).set_value(Text);
+}
+
+void AppendDeclaration(pugi::xml_document& DocOut) {
+  pugi::xml_node decl = DocOut.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  decl.append_attribute("encoding") = "ascii";
+  decl.append_attribute("standalone") = "yes";
+}
+
+void ProcessFile(const std::string& Path, pugi::xml_node DevicesElement) {
+  if (!quite_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
+  pugi::xml_document DocIn;
+  if (!LoadXMLFile(Path, DocIn)) {
+    wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
+    return;
+  }
+  (void)DevicesElement;
+}
+
+}  // namespace
+
+int RunAggregation() {
+  const std::vector<std::string> xmls_to_process = FindPartDescriptionFiles(PartDiscriptionDir_wxS);
+  const int xmls_found_i = static_cast<int>(xmls_to_process.size());
+  if (xmls_found_i == 0) {
+    wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
+    return ExitNoFiles;
+  }
+  ReportFileCount(xmls_found_i);
+
+  pugi::xml_document DocOut;
+  AppendDeclaration(DocOut);
+  AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
+  pugi::xml_document MergeIn;
+  if (!LoadXMLFile(PartDesciptionNameMerge_wxS, MergeIn)) {
+    wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"),
+               WxBytes(PartDesciptionNameMerge_wxS));
+    return ExitMergeFile;
+  }
+  AppendComment(DocOut, "test output, this works file");
+  DocOut.append_child("Configuration");
+  pugi::xml_node DevicesElement = DocOut.append_child("Devices");
+  AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
+
+  for (const std::string& Path : xmls_to_process) ProcessFile(Path, DevicesElement);
+
+  if (!SaveFile(PrintXMLDocument(DocOut), PartDesciptionName_wxS)) {
+    wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(PartDesciptionName_wxS));
+    return ExitSaveFailed;
+  }
+  return ExitDone;
+}
