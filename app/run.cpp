@@ -5,7 +5,10 @@
 #include "app/exit_status.h"
 #include "app/save.h"
 #include "app/settings.h"
+#include "dump/tiny_xml_dump.h"
 #include "extract/bytes.h"
+#include "extract/device.h"
+#include "extract/merge.h"
 #include "xml/load.h"
 #include "xml/print.h"
 
@@ -37,14 +40,14 @@ void AppendDeclaration(pugi::xml_document& DocOut) {
   decl.append_attribute("standalone") = "yes";
 }
 
-void ProcessFile(const std::string& Path, pugi::xml_node DevicesElement) {
+void ProcessFile(const std::string& Path, pugi::xml_node DevicesElement, const pugi::xml_document& MergeIn) {
   if (!quite_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
   pugi::xml_document DocIn;
   if (!LoadXMLFile(Path, DocIn)) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     return;
   }
-  (void)DevicesElement;
+  WriteDevice(DocIn, DevicesElement, MergeIn, Path);
 }
 
 }  // namespace
@@ -68,11 +71,12 @@ int RunAggregation() {
     return ExitMergeFile;
   }
   AppendComment(DocOut, "test output, this works file");
-  DocOut.append_child("Configuration");
+  MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn);
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
 
-  for (const std::string& Path : xmls_to_process) ProcessFile(Path, DevicesElement);
+  for (const std::string& Path : xmls_to_process) ProcessFile(Path, DevicesElement, MergeIn);
+  if (dump_b) dump_to_stdout(DocOut, 0);
 
   if (!SaveFile(PrintXMLDocument(DocOut), PartDesciptionName_wxS)) {
     wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(PartDesciptionName_wxS));

@@ -51,6 +51,15 @@ std::string SelectString(const pugi::xml_node& Source, const std::string& Expres
   return First.node().child_value();
 }
 
+bool IsValidXPath(const std::string& Expression) {
+  try {
+    pugi::xpath_query Query(Expression.c_str());
+    return static_cast<bool>(Query);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 pugi::xml_node SelectFirstNode(const pugi::xml_node& Source, const std::string& Expression) {
   const pugi::xpath_node_set Nodes = SelectNodes(Source, Expression);
   return Nodes.empty() ? pugi::xml_node() : Nodes.first().node();

@@ -18,5 +18,8 @@ pugi::xpath_node_set SelectNodes(const pugi::xml_node& Source, const std::string
 /// when nothing is selected.
 std::string SelectString(const pugi::xml_node& Source, const std::string& Expression);
 
+/// Whether Expression parses as an XPath expression.
+bool IsValidXPath(const std::string& Expression);
+
 /// The first selected node, or a null node.
 pugi::xml_node SelectFirstNode(const pugi::xml_node& Source, const std::string& Expression);

@@ -1,0 +1,196 @@
+// extract/device.cpp: the device record.
+#include "extract/device.h"
+
+#include "extract/bytes.h"
+#include "extract/fuses.h"
+#include "extract/key_lookup.h"
+#include "extract/merge.h"
+#include "xml/xpath.h"
+
+#include <wx/datetime.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void ToLowerAscii(std::string& Text) {
+  for (char& c : Text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+}
+
+// Every occurrence, left to right, the scan going on after each replacement.
+void ReplaceAll(std::string& Text, const std::string& From, const std::string& To) {
+  for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size())) {
+    Text.replace(At, From.size(), To);
+  }
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+std::string AggregationTime() {
+  const wxDateTime Now = wxDateTime::Now();
+  return StdBytes(Now.FormatISODate() + " " + Now.FormatISOTime());
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The element's text, its first child's when that is a text node, read into the accumulator.
+void AddSignatureByte(const pugi::xml_node& Element, uint32_t& signature_ul) {
+  std::string Text;
+  if (!FirstChildText(Element, Text)) return;
+  wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Element.name()), WxBytes(Text));
+  ApplyDollarRule(Text);
+  uint32_t sig_byte_ul = 0;
+  if (ReadHex32(Text, sig_byte_ul)) signature_ul = signature_ul * 256 + sig_byte_ul;
+}
+
+struct ScalarField {
+  const char* Path;
+  const char* Element;
+  const char* Message;
+};
+
+const ScalarField ScalarFields[] = {
+    {"/AVRPART/ADMIN/SPEED", "Speed", "Device Speed: %s "},
+    {"/AVRPART/MEMORY/PROG_FLASH", "FlashSize", "Device Flash Size: %s "},
+    {"/AVRPART/PROGRAMMING/FlashPageSize", "FlashPageSize", "Device Flash Page Size: %s "},
+    {"/AVRPART/MEMORY/EEPROM", "EEPROMSize", "Device EEPROM Size: %s "},
+    {"/AVRPART/PROGRAMMING/EepromPageSize", "EEPROMPageSize", "Device EEPROM Page Size: %s "},
+    {"/AVRPART/MEMORY/INT_SRAM/SIZE", "SRAMInternalSize", "Device Internal SRAM Size: %s "},
+    {"/AVRPART/MEMORY/INT_SRAM/START_ADDR", "SRAMInternalStart", "Device Internal SRAM Start: %s "},
+    {"/AVRPART/MEMORY/EXT_SRAM/SIZE", "ExternalRAMSize", "Device External RAM Size: %s "},
+    {"/AVRPART/MEMORY/EXT_SRAM/START_ADDR", "ExternalRAMStart", "Device External RAM Start: %s "},
+};
+
+void WriteScalarFields(const pugi::xml_document& DocIn, pugi::xml_node DeviceNameElement) {
+  std::string Value;
+  for (const ScalarField& Field : ScalarFields) {
+    GetXMLKeyText(DocIn, Field.Path, Value);
+    wxLogVerbose(wxGetTranslation(Field.Message), WxBytes(Value));
+    WriteElement(DeviceNameElement, Field.Element, Value);
+  }
+}
+
+// Each is filled in a document of its own, so that its enum values are looked up there alone.
+void WriteFusesAndLockBits(const pugi::xml_document& DocIn, pugi::xml_node DeviceNameElement,
+                           const std::string& DeviceName_wxS) {
+  pugi::xml_document FuseDocument, LockBitDocument;
+  pugi::xml_node FuseElements = FuseDocument.append_child("Fuses");
+  pugi::xml_node LockBitElements = LockBitDocument.append_child("LockBits");
+  FuseAnLockBits(DocIn, FuseElements, "FUSE", DeviceName_wxS);
+  FuseAnLockBits(DocIn, LockBitElements, "LOCKBIT", DeviceName_wxS);
+  DeviceNameElement.append_copy(FuseElements);
+  DeviceNameElement.append_copy(LockBitElements);
+}
+
+const char* const Sections[] = {
+    "/AVRPART/PROGVOLT",
+    "/AVRPART/ICE_SETTINGS/STK500",
+    "/AVRPART/ICE_SETTINGS/STK500_2",
+    "/AVRPART/ICE_SETTINGS/STK600",
+    "/AVRPART/ICE_SETTINGS/AVRISPmkII",
+    "/AVRPART/ICE_SETTINGS/AVRDragon",
+};
+
+}  // namespace
+
+bool IsValidDeviceName(const std::string& Name) {
+  if (Name.empty() || !(IsAsciiLetter(Name[0]) || Name[0] == '_' || IsHigh(Name[0]))) return false;
+  for (char c : Name) {
+    if (!(IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' || IsHigh(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DeviceAlias(std::string DeviceName_wxS) {
+  static const struct { const char* Prefix; const char* Short; } Families[] = {
+      {"at90can", "c"}, {"atmega", "m"}, {"at90pwm", "p"}, {"at86rf", "r"},
+      {"attiny", "t"}, {"at90usb", "u"}, {"atxmega", "x"},
+  };
+  std::string DeviceAlias_wxS = std::move(DeviceName_wxS);
+  ToLowerAscii(DeviceAlias_wxS);
+  for (const auto& Family : Families) {
+    if (DeviceAlias_wxS.compare(0, std::strlen(Family.Prefix), Family.Prefix) == 0) {
+      ReplaceAll(DeviceAlias_wxS, Family.Prefix, Family.Short);
+      break;
+    }
+  }
+  return DeviceAlias_wxS;
+}
+
+void WriteAlias(pugi::xml_node ParentElement, const std::string& ElementName, std::string DeviceName_wxS) {
+  const std::string DeviceAlias_wxS = DeviceAlias(std::move(DeviceName_wxS));
+  wxLogVerbose(wxGetTranslation("Device Alias: %s "), WxBytes(DeviceAlias_wxS));
+  WriteElement(ParentElement, ElementName, DeviceAlias_wxS);
+}
+
+bool ReadHex32(const std::string& Text, uint32_t& Value) {
+  size_t i = 0;
+  while (i < Text.size() && (Text[i] == ' ' || (Text[i] >= '\t' && Text[i] <= '\r'))) ++i;
+  const bool Negative = i < Text.size() && Text[i] == '-';
+  if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) ++i;
+  // "0x" or "0X" is a prefix only when a hexadecimal digit follows it.
+  if (i + 2 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X') &&
+      HexDigit(Text[i + 2]) >= 0) {
+    i += 2;
+  }
+  if (i == Text.size()) return false;
+  uint64_t Magnitude = 0;
+  for (; i < Text.size(); ++i) {
+    const int Digit = HexDigit(Text[i]);
+    if (Digit < 0) return false;
+    Magnitude = Magnitude * 16 + static_cast<uint64_t>(Digit);
+    if (Magnitude > 0xFFFFFFFFu) return false;
+  }
+  Value = static_cast<uint32_t>(Negative ? 0u - Magnitude : Magnitude);
+  return true;
+}
+
+std::string ComposeSignature(const pugi::xml_document& DocIn) {
+  const pugi::xpath_node_set Nodes = SelectNodes(DocIn.document_element(), "/AVRPART/ADMIN/SIGNATURE/*");
+  wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Nodes.size()));
+  uint32_t signature_ul = 0;
+  if (!Nodes.empty()) {
+    for (pugi::xml_node Element = Nodes.first().node(); Element; Element = Element.next_sibling()) {
+      if (Element.type() == pugi::node_element) AddSignatureByte(Element, signature_ul);
+    }
+  }
+  char Signature_wxS[16];
+  std::snprintf(Signature_wxS, sizeof Signature_wxS, "0x%X", static_cast<unsigned>(signature_ul));
+  return Signature_wxS;
+}
+
+void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const pugi::xml_document& MergeIn,
+                 const std::string& Path) {
+  std::string DeviceName_wxS;
+  GetXMLKeyText(DocIn, "/AVRPART/ADMIN/PART_NAME", DeviceName_wxS);
+  wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName_wxS));
+  if (!IsValidDeviceName(DeviceName_wxS)) {
+    wxLogWarning(wxGetTranslation("Invalid device name \"%s\" in XML file \"%s\", skipping."), WxBytes(DeviceName_wxS),
+                 WxBytes(Path));
+    return;
+  }
+  pugi::xml_node DeviceNameElement = DevicesElement.append_child(DeviceName_wxS.c_str());
+  DeviceNameElement.append_attribute("DateTimeOfAggregation") = AggregationTime().c_str();
+  WriteAlias(DeviceNameElement, "Alias", DeviceName_wxS);
+  WriteMergeKeys(DeviceNameElement, MergeIn, DeviceName_wxS);
+
+  const std::string Signature_wxS = ComposeSignature(DocIn);
+  wxLogVerbose("%s", WxBytes(Signature_wxS));
+  WriteElement(DeviceNameElement, "Signature", Signature_wxS);
+  WriteScalarFields(DocIn, DeviceNameElement);
+  WriteFusesAndLockBits(DocIn, DeviceNameElement, DeviceName_wxS);
+  for (const char* Section : Sections) CloneSection(DocIn.document_element(), Section, DeviceNameElement);
+}

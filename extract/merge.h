@@ -1,0 +1,27 @@
+// extract/merge.h: copy sections into the aggregate document: the merge file's
+// configuration sections, a device's merge keys, a part description's sections.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+
+/// Appends to ParentElementWrite a deep copy of the first element XPath
+/// selects from ParentDocumentElement (absolute paths start at its document).
+/// Logs the number of matches (verbose) on every call and, with the dump
+/// switch, dumps the matched node before copying it.
+void CloneSection(const pugi::xml_node& ParentDocumentElement, const std::string& XPath,
+                  pugi::xml_node ParentElementWrite);
+
+/// Appends to ParentIn a copy of every top-level element of MergeFile except
+/// those named "Devices", in file order; each is looked up by its name, so a
+/// name that occurs k times gives k copies of its first occurrence. A merge
+/// file without elements gives nothing.
+void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile);
+
+/// Appends to DeviceNameElement one element per merge key of the first entry
+/// named DeviceName_wxS under a top-level "Devices" element that has a child
+/// element: the key's name, holding the text of its first child. Keys without
+/// such a text are skipped. A device without an entry gets nothing.
+void WriteMergeKeys(pugi::xml_node DeviceNameElement, const pugi::xml_document& MergeIn,
+                    const std::string& DeviceName_wxS);
