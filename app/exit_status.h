@@ -9,4 +9,5 @@ enum ExitStatus : int {
   ExitMergeFile = -4,       // 252: the merge file did not load
   ExitNoFiles = -5,         // 251: no part description file found
   ExitSaveFailed = -6,      // 250: the aggregate document could not be saved
+  ExitSourceDateEpoch = -7, // 249: SOURCE_DATE_EPOCH is malformed
 };

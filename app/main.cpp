@@ -3,6 +3,7 @@
 #include "app/exit_status.h"
 #include "app/logging.h"
 #include "app/run.h"
+#include "app/source_date.h"
 
 #include <wx/app.h>
 #include <wx/init.h>
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   int Status = ExitDone;
-  if (ParseCommandLine(argc, argv, Status)) Status = RunAggregation();
+  if (ParseCommandLine(argc, argv, Status)) {
+    Status = ReadSourceDateEpoch() ? RunAggregation() : ExitSourceDateEpoch;
+  }
   std::fflush(stdout);
   std::exit(Status);
 }

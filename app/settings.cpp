@@ -8,3 +8,5 @@ std::string PartDesciptionNameMerge_wxS = "part_descriptions_merge.xml";
 bool dump_b = false;
 bool verbose_b = false;
 bool quite_b = false;
+
+std::string FixedAggregationTime_wxS;

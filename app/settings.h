@@ -11,3 +11,7 @@ extern std::string PartDesciptionNameMerge_wxS;  // merge file
 extern bool dump_b;     // print the trees handled on standard output
 extern bool verbose_b;  // verbose messages shown
 extern bool quite_b;    // progress messages suppressed
+
+// The time stamp every device element carries, from SOURCE_DATE_EPOCH; empty
+// when each reads the local clock.
+extern std::string FixedAggregationTime_wxS;

@@ -1,6 +1,7 @@
 // extract/device.cpp: the device record.
 #include "extract/device.h"
 
+#include "app/settings.h"
 #include "extract/bytes.h"
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
@@ -32,7 +33,9 @@ void ReplaceAll(std::string& Text, const std::string& From, const std::string& T
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 
+// Read per device, unless SOURCE_DATE_EPOCH fixed one time for all.
 std::string AggregationTime() {
+  if (!FixedAggregationTime_wxS.empty()) return FixedAggregationTime_wxS;
   const wxDateTime Now = wxDateTime::Now();
   return StdBytes(Now.FormatISODate() + " " + Now.FormatISOTime());
 }

@@ -1,0 +1,42 @@
+// app/source_date.cpp: one fixed time stamp for every device element.
+#include "app/source_date.h"
+
+#include "app/settings.h"
+#include "extract/bytes.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+bool FormatSourceDateEpoch(const std::string& Value, std::string& Time) {
+  if (Value.empty() || Value.size() > 19) return false;
+  uint64_t Seconds = 0;
+  for (char c : Value) {
+    if (c < '0' || c > '9') return false;
+    Seconds = Seconds * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (Seconds > static_cast<uint64_t>(INT64_MAX)) return false;
+  const time_t Instant = static_cast<time_t>(Seconds);
+  struct tm Utc;
+  char Text[64];
+  if (!gmtime_r(&Instant, &Utc)) return false;
+  if (std::strftime(Text, sizeof Text, "%Y-%m-%d %H:%M:%S", &Utc) == 0) return false;
+  Time = Text;
+  return true;
+}
+
+bool ReadSourceDateEpoch() {
+  const char* Value = std::getenv("SOURCE_DATE_EPOCH");
+  if (!Value || !*Value) return true;
+  if (!FormatSourceDateEpoch(Value, FixedAggregationTime_wxS)) {
+    wxLogError(wxGetTranslation("SOURCE_DATE_EPOCH \"%s\" is not a number of seconds since 1970-01-01."),
+               WxBytes(Value));
+    return false;
+  }
+  wxLogVerbose(wxGetTranslation("Using the time \"%s\" from SOURCE_DATE_EPOCH for every device."),
+               WxBytes(FixedAggregationTime_wxS));
+  return true;
+}
