@@ -1,6 +1,7 @@
 // app/main.cpp: partdesc-aggregate merges AVR part description files into one document.
 #include "app/command_line.h"
 #include "app/exit_status.h"
+#include "app/file_loader.h"
 #include "app/logging.h"
 #include "app/run.h"
 #include "app/source_date.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
 
   int Status = ExitDone;
   if (ParseCommandLine(argc, argv, Status)) {
-    Status = ReadSourceDateEpoch() ? RunAggregation() : ExitSourceDateEpoch;
+    Status = ReadSourceDateEpoch() ? RunAggregation(DefaultLoaderThreads()) : ExitSourceDateEpoch;
   }
   std::fflush(stdout);
   std::exit(Status);

@@ -3,6 +3,7 @@
 
 #include "app/discover.h"
 #include "app/exit_status.h"
+#include "app/file_loader.h"
 #include "app/save.h"
 #include "app/settings.h"
 #include "dump/tiny_xml_dump.h"
@@ -40,19 +41,22 @@ void AppendDeclaration(pugi::xml_document& DocOut) {
   decl.append_attribute("standalone") = "yes";
 }
 
-void ProcessFile(const std::string& Path, pugi::xml_node DevicesElement, const pugi::xml_document& MergeIn) {
+// The file may have been loaded ahead; what is logged, and when, is as if it
+// were loaded here.
+void ProcessFile(FileLoader& Loader, size_t i, const std::string& Path, pugi::xml_node DevicesElement,
+                 const pugi::xml_document& MergeIn) {
   if (!quite_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
-  pugi::xml_document DocIn;
-  if (!LoadXMLFile(Path, DocIn)) {
+  const std::unique_ptr<pugi::xml_document> DocIn = Loader.Take(i);
+  if (!DocIn) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     return;
   }
-  WriteDevice(DocIn, DevicesElement, MergeIn, Path);
+  WriteDevice(*DocIn, DevicesElement, MergeIn, Path);
 }
 
 }  // namespace
 
-int RunAggregation() {
+int RunAggregation(unsigned LoaderThreads) {
   const std::vector<std::string> xmls_to_process = FindPartDescriptionFiles(PartDiscriptionDir_wxS);
   const int xmls_found_i = static_cast<int>(xmls_to_process.size());
   if (xmls_found_i == 0) {
@@ -75,7 +79,12 @@ int RunAggregation() {
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
 
-  for (const std::string& Path : xmls_to_process) ProcessFile(Path, DevicesElement, MergeIn);
+  {
+    FileLoader Loader(xmls_to_process, &PartDescriptionKeepRules(), LoaderThreads);
+    for (size_t i = 0; i < xmls_to_process.size(); ++i) {
+      ProcessFile(Loader, i, xmls_to_process[i], DevicesElement, MergeIn);
+    }
+  }
   if (dump_b) dump_to_stdout(DocOut, 0);
 
   if (!SaveFile(PrintXMLDocument(DocOut), PartDesciptionName_wxS)) {

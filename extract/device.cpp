@@ -107,6 +107,24 @@ const char* const Sections[] = {
 
 }  // namespace
 
+const std::vector<KeepRule>& PartDescriptionKeepRules() {
+  // Every path WriteDevice evaluates starts at a top-level AVRPART; below
+  // V2 only the fuse and lock-bit register templates and the enumerators of
+  // modules are read.
+  static const std::vector<KeepRule> Rules = {
+      {"AVRPART",
+       {{"ADMIN", {}},
+        {"MEMORY", {}},
+        {"PROGRAMMING", {}},
+        {"PROGVOLT", {}},
+        {"ICE_SETTINGS", {}},
+        {"V2",
+         {{"templates",
+           {{"module", {{"registers", {}, "memspace", {"FUSE", "LOCKBIT"}}, {"enumerator", {}}}}}}}}}},
+  };
+  return Rules;
+}
+
 bool IsValidDeviceName(const std::string& Name) {
   if (Name.empty() || !(IsAsciiLetter(Name[0]) || Name[0] == '_' || IsHigh(Name[0]))) return false;
   for (char c : Name) {

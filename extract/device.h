@@ -1,6 +1,8 @@
 // extract/device.h: one device element of the aggregate document, built from one part description file.
 #pragma once
 
+#include "xml/load.h"
+
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -13,6 +15,10 @@
 /// or no valid element name gets no element, and a warning naming Path.
 void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
                  const pugi::xml_document& MergeIn, const std::string& Path);
+
+/// The parts of a part description file that WriteDevice reads: loading only
+/// these gives the same device element as loading the whole file.
+const std::vector<KeepRule>& PartDescriptionKeepRules();
 
 /// Appends to ParentElement an element named ElementName whose text is the
 /// alias of DeviceName_wxS: lower case, with its family prefix shortened.

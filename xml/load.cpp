@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -25,13 +28,30 @@ namespace {
 
 const char ByteOrderMark[] = "\xEF\xBB\xBF";
 
+// Where markup goes: Node is the element or document being filled; a null
+// Node reads and checks without building. Rules, when not null, lists the
+// only child elements to build, and nothing else is built there.
+struct Target {
+  pugi::xml_node Node;
+  const std::vector<KeepRule>* Rules = nullptr;
+};
+
+// An element whose end tag is still to come.
+struct OpenElement {
+  Target Into;
+  const char* Name = nullptr;
+  size_t NameLength = 0;
+};
+
 struct Cursor {
+  explicit Cursor(char* Buffer) : p(Buffer) {}
   char* p;                                   // read head in a NUL-terminated buffer
   bool Utf8 = false;                         // how character references become bytes
+  bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
   std::vector<std::string_view> Attributes;  // names of the element being read
   std::unordered_set<std::string_view> AttributeSet;
-  pugi::xml_node Last;                       // the node the last markup made
+  OpenElement Opened{};                      // the element the last start tag opened
 };
 
 // Byte classes, looked up in one table on the hot paths.
@@ -40,6 +60,7 @@ enum : unsigned char {
   NameStart = 2,         // letters, "_", and bytes from 0x7F up, so names may hold any non-ASCII bytes
   NameChar = 4,          // NameStart, digits, "-", ".", ":"
   TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
+  MarkupStop = 64,       // where a text that is not built needs a look: "<", "&", NUL
   DoubleQuotedStop = 16, // where a value in double quotes stops or changes: '"', "&", NUL
   SingleQuotedStop = 32, // likewise in apostrophes
 };
@@ -52,7 +73,7 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
     const bool Name = Start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
     Classes[c] = (Space ? WhiteSpace | TextStop : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
   }
-  for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop;
+  for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop | MarkupStop;
   for (int c : {0, int('"'), int('&')}) Classes[c] |= DoubleQuotedStop;
   for (int c : {0, int('\''), int('&')}) Classes[c] |= SingleQuotedStop;
   return Classes;
@@ -80,17 +101,23 @@ bool StartsWithNoCase(const char* p, const char* Prefix) {
 
 // In a UTF-8 document, byte-order marks and the non-characters U+FFFE and
 // U+FFFF count as white space wherever white space is skipped.
+// Eight blanks in a row, as indentation has them.
+bool EightBlanks(const char* p) {
+  uint64_t Word;
+  std::memcpy(&Word, p, sizeof Word);
+  return Word == 0x2020202020202020u;
+}
+
 char* SkipWhiteSpace(char* p, bool Utf8) {
   for (;;) {
-    if (IsWhiteSpace(*p)) {
+    while (Is(*p, WhiteSpace)) {
       ++p;
-    } else if (Utf8 && p[0] == '\xEF' &&
-               ((p[1] == '\xBB' && p[2] == '\xBF') ||
-                (p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF')))) {
-      p += 3;
-    } else {
-      return p;
+      // Buffers end in eight NUL bytes: this never reads past them.
+      while (p[0] == ' ' && p[1] == ' ' && EightBlanks(p)) p += 8;
     }
+    if (!Utf8 || p[0] != '\xEF') return p;
+    if (!((p[1] == '\xBB' && p[2] == '\xBF') || (p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF')))) return p;
+    p += 3;
   }
 }
 
@@ -226,6 +253,19 @@ bool ReadText(Cursor& C, std::string_view& Value) {
   return *p == '<';
 }
 
+// A text that is not built is only checked: it must end at a "<", and its
+// references must be well-formed.
+bool SkipText(Cursor& C) {
+  char* End = std::strchr(C.p, '<');
+  if (!End) return false;
+  for (char* p = C.p; (p = static_cast<char*>(std::memchr(p, '&', End - p)));) {
+    C.Text.clear();
+    if (!DecodeEntity(p, C.Utf8, C.Text) || p > End) return false;
+  }
+  C.p = End;
+  return true;
+}
+
 bool IsBlank(std::string_view Text) {
   for (char c : Text) {
     if (!IsWhiteSpace(c)) return false;
@@ -248,8 +288,9 @@ bool AddAttributeName(Cursor& C, std::string_view Name) {
   return C.AttributeSet.insert(Name).second;
 }
 
-// name = "value" or name = 'value'; p stands on the name.
-bool ReadAttribute(Cursor& C, pugi::xml_node Element) {
+// name = "value" or name = 'value'; p stands on the name. Value is a span of
+// the buffer or C.Text, valid until the next value is read.
+bool ReadNameAndValue(Cursor& C, std::string_view& Name, std::string_view& Value) {
   char* NameStart = C.p;
   char* NameEnd = SkipName(NameStart);
   if (!NameEnd) return false;
@@ -258,31 +299,78 @@ bool ReadAttribute(Cursor& C, pugi::xml_node Element) {
   p = SkipWhiteSpace(p + 1, C.Utf8);
   if (*p != '"' && *p != '\'') return false;
   C.p = p + 1;
-  std::string_view Value;
-  if (!ReadAttributeValue(C, *p, Value)) return false;
-  if (!AddAttributeName(C, std::string_view(NameStart, NameEnd - NameStart))) return false;
+  Name = std::string_view(NameStart, NameEnd - NameStart);
+  return ReadAttributeValue(C, *p, Value);
+}
+
+// One attribute, added to Element unless it is null.
+bool ReadAttribute(Cursor& C, pugi::xml_node Element) {
+  std::string_view Name, Value;
+  if (!ReadNameAndValue(C, Name, Value) || !AddAttributeName(C, Name)) return false;
+  if (!Element) return true;
+  char* NameEnd = const_cast<char*>(Name.data() + Name.size());
   const char Saved = *NameEnd;
   *NameEnd = '\0';
-  pugi::xml_attribute Attribute = Element.append_attribute(NameStart);
+  pugi::xml_attribute Attribute = Element.append_attribute(Name.data());
   *NameEnd = Saved;
-  Attribute.set_value(Value.data(), Value.size());
-  return true;
+  return Attribute && Attribute.set_value(Value.data(), Value.size());
 }
 
 enum class Tag { Invalid, Complete, Element, Open, Declaration };
 
-// "<name attributes>" or "<name attributes/>"; p stands on "<".
-Tag ReadElement(Cursor& C, pugi::xml_node Parent) {
+// Whether the start tag whose attributes begin at p gives the rule's
+// attribute one of its values. Reads ahead without moving the cursor; a start
+// tag that does not parse is left for the reading proper to reject.
+bool MeetsCondition(Cursor& C, char* p, const KeepRule& Rule) {
+  if (Rule.Attribute.empty()) return true;
+  char* const Resume = C.p;
+  C.p = p;
+  bool Meets = false;
+  for (;;) {
+    C.p = SkipWhiteSpace(C.p, C.Utf8);
+    std::string_view Name, Value;
+    if (!IsNameStart(*C.p) || !ReadNameAndValue(C, Name, Value)) break;
+    if (Name == Rule.Attribute) {
+      Meets = std::find(Rule.Values.begin(), Rule.Values.end(), Value) != Rule.Values.end();
+      break;
+    }
+  }
+  C.p = Resume;
+  return Meets;
+}
+
+// Where the child element whose name ends at NameEnd goes: built under Parent
+// unless Parent's rules leave it out.
+Target ChildTarget(Cursor& C, const Target& Parent, std::string_view Name, char* NameEnd) {
+  if (!Parent.Node || !Parent.Rules) return {Parent.Node, nullptr};
+  for (const KeepRule& Rule : *Parent.Rules) {
+    if (Name == Rule.Name && MeetsCondition(C, NameEnd, Rule)) {
+      return {Parent.Node, Rule.Children.empty() ? nullptr : &Rule.Children};
+    }
+  }
+  return {};
+}
+
+// Non-element markup is built only where everything is.
+pugi::xml_node BuildParent(const Target& Parent) { return Parent.Rules ? pugi::xml_node() : Parent.Node; }
+
+// "<name attributes>" or "<name attributes/>"; p stands on "<". C.Open
+// receives the element, built or not.
+Tag ReadElement(Cursor& C, const Target& Parent) {
   char* NameStart = C.p + 1;
   char* NameEnd = SkipName(NameStart);
-  const char Saved = *NameEnd;
-  *NameEnd = '\0';
-  pugi::xml_node Element = Parent.append_child(NameStart);
-  *NameEnd = Saved;
-  C.Last = Element;
+  Target Into = ChildTarget(C, Parent, std::string_view(NameStart, NameEnd - NameStart), NameEnd);
+  if (Into.Node) {
+    const char Saved = *NameEnd;
+    *NameEnd = '\0';
+    Into.Node = Into.Node.append_child(NameStart);
+    *NameEnd = Saved;
+    if (!Into.Node) return Tag::Invalid;  // out of memory
+  }
+  C.Opened = {Into, NameStart, static_cast<size_t>(NameEnd - NameStart)};
   C.p = NameEnd;
   C.Attributes.clear();
-  C.AttributeSet.clear();
+  if (!C.AttributeSet.empty()) C.AttributeSet.clear();
   for (;;) {
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (*C.p == '/') {
@@ -294,7 +382,7 @@ Tag ReadElement(Cursor& C, pugi::xml_node Parent) {
       ++C.p;
       return Tag::Open;
     }
-    if (!*C.p || !ReadAttribute(C, Element)) return Tag::Invalid;
+    if (!*C.p || !ReadAttribute(C, Into.Node)) return Tag::Invalid;
   }
 }
 
@@ -304,8 +392,7 @@ Tag ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type,
   char* Content = C.p + std::strlen(Start);
   char* End = std::strstr(Content, Stop);
   if (!End) return Tag::Invalid;
-  C.Last = Parent.append_child(Type);
-  C.Last.set_value(Content, End - Content);
+  if (Parent) Parent.append_child(Type).set_value(Content, End - Content);
   C.p = End + std::strlen(Stop);
   return Tag::Complete;
 }
@@ -319,30 +406,29 @@ Tag ReadUnknown(Cursor& C, pugi::xml_node Parent) {
   const std::string_view Value(Content, End - Content);
   if (Value[0] == '?' && (Value.size() < 2 || Value.back() != '?')) return Tag::Invalid;
   if (Value[0] == '!' && Value.find_first_of("<[") != std::string_view::npos) return Tag::Invalid;
-  C.Last = Parent.append_child(pugi::node_pi);
-  C.Last.set_value(Content, End - Content);
+  if (Parent) Parent.append_child(pugi::node_pi).set_value(Content, End - Content);
   C.p = End + 1;
   return Tag::Complete;
 }
 
 // One pseudo-attribute of the declaration, whose name need only begin with Field.
 bool ReadDeclarationField(Cursor& C, std::string& Value) {
-  char* NameEnd = SkipName(C.p);
-  if (!NameEnd) return false;
-  char* p = SkipWhiteSpace(NameEnd, C.Utf8);
-  if (*p != '=') return false;
-  p = SkipWhiteSpace(p + 1, C.Utf8);
-  if (*p != '"' && *p != '\'') return false;
-  C.p = p + 1;
-  std::string_view Read;
-  if (!ReadAttributeValue(C, *p, Read)) return false;
+  std::string_view Name, Read;
+  if (!ReadNameAndValue(C, Name, Read)) return false;
   Value = Read;
   return true;
 }
 
+// The encoding a declaration names decides how later references become bytes.
+bool NamesUtf8(const std::string& Encoding) {
+  return Encoding.empty() || StartsWithNoCase(Encoding.c_str(), "UTF-8") ||
+         StartsWithNoCase(Encoding.c_str(), "UTF8");
+}
+
 // "<?xml version=... encoding=... standalone=...?>": only these three are
 // kept, each from the last pseudo-attribute whose name begins with it, in any
-// case. Anything else up to the first ">" is passed over.
+// case. Anything else up to the first ">" is passed over. The first
+// declaration decides the encoding, unless a byte-order mark did.
 Tag ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
   static const char* const Fields[] = {"version", "encoding", "standalone"};
   std::string Values[3];
@@ -360,11 +446,14 @@ Tag ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
     if (!*C.p) return Tag::Invalid;
   }
   ++C.p;
-  C.Last = Parent.append_child(pugi::node_declaration);
+  if (!C.EncodingKnown) {
+    C.Utf8 = NamesUtf8(Values[1]);
+    C.EncodingKnown = true;
+  }
+  if (!Parent) return Tag::Declaration;
+  pugi::xml_node Declaration = Parent.append_child(pugi::node_declaration);
   for (int Field = 0; Field < 3; ++Field) {
-    if (!Values[Field].empty()) {
-      C.Last.append_attribute(Fields[Field]).set_value(Values[Field].c_str());
-    }
+    if (!Values[Field].empty()) Declaration.append_attribute(Fields[Field]).set_value(Values[Field].c_str());
   }
   return Tag::Declaration;
 }
@@ -375,80 +464,71 @@ bool IsDeclarationStart(const char* p) {
 
 // One piece of markup at p, which stands on "<" (end tags aside). A
 // declaration is markup of the document alone.
-Tag ReadMarkup(Cursor& C, pugi::xml_node Parent) {
+Tag ReadMarkup(Cursor& C, const Target& Parent, bool TopLevel) {
   const char* p = C.p;
   if (IsNameStart(p[1])) return ReadElement(C, Parent);
-  if (IsDeclarationStart(p)) {
-    return Parent.type() == pugi::node_document ? ReadDeclaration(C, Parent) : Tag::Invalid;
+  if (IsDeclarationStart(p)) return TopLevel ? ReadDeclaration(C, BuildParent(Parent)) : Tag::Invalid;
+  if (StartsWith(p, "<!--")) {
+    return ReadDelimited(C, BuildParent(Parent), pugi::node_comment, "<!--", "-->");
   }
-  if (StartsWith(p, "<!--")) return ReadDelimited(C, Parent, pugi::node_comment, "<!--", "-->");
   if (StartsWith(p, "<![CDATA[")) {
-    return ReadDelimited(C, Parent, pugi::node_cdata, "<![CDATA[", "]]>");
+    return ReadDelimited(C, BuildParent(Parent), pugi::node_cdata, "<![CDATA[", "]]>");
   }
-  if (p[1] == '!' || p[1] == '?') return ReadUnknown(C, Parent);
+  if (p[1] == '!' || p[1] == '?') return ReadUnknown(C, BuildParent(Parent));
   return Tag::Invalid;
 }
 
 // "</name>" or "</name >" closing Element; p stands on "<".
-bool ReadEndTag(Cursor& C, pugi::xml_node Element) {
-  const char* Name = Element.name();
-  const size_t Length = std::strlen(Name);
-  if (std::strncmp(C.p + 2, Name, Length) != 0) return false;
-  char* p = SkipWhiteSpace(C.p + 2 + Length, C.Utf8);
+bool ReadEndTag(Cursor& C, const OpenElement& Element) {
+  char* p = C.p + 2;
+  // The buffer ends in a NUL, which no name holds, so this stops in time.
+  for (size_t i = 0; i < Element.NameLength; ++i, ++p) {
+    if (*p != Element.Name[i]) return false;
+  }
+  p = SkipWhiteSpace(p, C.Utf8);
   if (*p != '>') return false;
   C.p = p + 1;
   return true;
 }
 
-// The encoding a declaration names decides how later references become bytes.
-bool NamesUtf8(const pugi::xml_node& Declaration) {
-  const char* Encoding = Declaration.attribute("encoding").value();
-  return !*Encoding || StartsWithNoCase(Encoding, "UTF-8") || StartsWithNoCase(Encoding, "UTF8");
-}
-
-bool ReadContentItem(Cursor& C, std::vector<pugi::xml_node>& Open) {
-  pugi::xml_node Parent = Open.back();
+bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
+  const Target Parent = Open.back().Into;
   if (*C.p != '<') {
+    pugi::xml_node Into = BuildParent(Parent);
+    if (!Into) return SkipText(C);
     std::string_view Text;
     if (!ReadText(C, Text)) return false;
-    if (!IsBlank(Text)) Parent.append_child(pugi::node_pcdata).set_value(Text.data(), Text.size());
+    if (!IsBlank(Text)) Into.append_child(pugi::node_pcdata).set_value(Text.data(), Text.size());
     return true;
   }
   if (C.p[1] == '/') {
-    if (!ReadEndTag(C, Parent)) return false;
+    if (!ReadEndTag(C, Open.back())) return false;
     Open.pop_back();
     return true;
   }
-  const Tag Read = ReadMarkup(C, Parent);
+  const Tag Read = ReadMarkup(C, Parent, false);
   if (Read == Tag::Invalid) return false;
   if ((Read == Tag::Element || Read == Tag::Open) && Open.size() >= MaxXMLDepth) return false;
-  if (Read == Tag::Open) Open.push_back(C.Last);
+  if (Read == Tag::Open) Open.push_back(C.Opened);
   return true;
 }
 
-bool ReadTopLevelItem(Cursor& C, pugi::xml_document& Doc, bool& EncodingKnown,
-                      std::vector<pugi::xml_node>& Open) {
-  if (*C.p != '<') return false;
-  const Tag Read = ReadMarkup(C, Doc);
-  if (Read == Tag::Invalid) return false;
-  if (Read == Tag::Open) Open.push_back(C.Last);
-  if (Read == Tag::Declaration && !EncodingKnown) {
-    C.Utf8 = NamesUtf8(C.Last);
-    EncodingKnown = true;
-  }
-  return true;
-}
-
-bool ParseDocument(char* Buffer, pugi::xml_document& Doc) {
-  Cursor C{Buffer, false, {}, {}, {}, {}};
-  bool EncodingKnown = StartsWith(Buffer, ByteOrderMark);
-  C.Utf8 = EncodingKnown;
-  std::vector<pugi::xml_node> Open;
+bool ParseDocument(char* Buffer, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+  Cursor C{Buffer};
+  C.EncodingKnown = StartsWith(Buffer, ByteOrderMark);
+  C.Utf8 = C.EncodingKnown;
+  const Target TopLevel{Doc, Keep};
+  bool Empty = true;
+  std::vector<OpenElement> Open;
   for (;;) {
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (Open.empty()) {
-      if (!*C.p) return Doc.first_child();
-      if (!ReadTopLevelItem(C, Doc, EncodingKnown, Open)) return false;
+      if (!*C.p) return !Empty;
+      if (*C.p != '<') return false;
+      const Tag Read = ReadMarkup(C, TopLevel, true);
+      if (Read == Tag::Invalid) return false;
+      if (Read == Tag::Open) Open.push_back(C.Opened);
+      Empty = false;
     } else {
       if (!*C.p || !ReadContentItem(C, Open)) return false;
     }
@@ -473,22 +553,31 @@ void NormaliseLineEnds(char* Text, size_t& Size) {
   Size = static_cast<size_t>(Out - Text);
 }
 
+// Buffers end in this many NUL bytes, so that a look a few bytes ahead never
+// leaves them.
+constexpr size_t Padding = 8;
+
 // A file that grew after it was measured gets a larger buffer.
 std::unique_ptr<char[]> Grow(std::unique_ptr<char[]> Buffer, size_t Size, size_t& Capacity) {
   Capacity *= 2;
-  std::unique_ptr<char[]> Larger(new char[Capacity + 1]);
+  std::unique_ptr<char[]> Larger(new char[Capacity + Padding]);
   std::memcpy(Larger.get(), Buffer.get(), Size);
   return Larger;
 }
 
 // Text is NUL-terminated at Text[Size] and is changed in place.
-bool LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc) {
+bool LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
   Doc.reset();
   if (Size == 0 || std::memchr(Text, '\0', Size)) return false;
   NormaliseLineEnds(Text, Size);
-  if (ParseDocument(Text, Doc)) return true;
-  Doc.reset();
-  return false;
+  bool Parsed = false;
+  try {
+    Parsed = ParseDocument(Text, Doc, Keep);
+  } catch (const std::bad_alloc&) {
+    Parsed = false;
+  }
+  if (!Parsed) Doc.reset();
+  return Parsed;
 }
 
 // The whole file, NUL-terminated; Size excludes the terminator.
@@ -501,7 +590,7 @@ std::unique_ptr<char[]> ReadWholeFile(const std::string& Path, size_t& Size) {
   Size = 0;
   if (fstat(File, &Status) == 0 && S_ISREG(Status.st_mode)) {
     Capacity = static_cast<size_t>(Status.st_size) + 1;
-    Buffer.reset(new char[Capacity + 1]);
+    Buffer.reset(new char[Capacity + Padding]);
   }
   while (Buffer) {
     if (Size == Capacity) Buffer = Grow(std::move(Buffer), Size, Capacity);
@@ -511,24 +600,25 @@ std::unique_ptr<char[]> ReadWholeFile(const std::string& Path, size_t& Size) {
     if (Read > 0) Size += static_cast<size_t>(Read);
   }
   close(File);
-  if (Buffer) Buffer[Size] = '\0';
+  if (Buffer) std::memset(Buffer.get() + Size, 0, Padding);
   return Buffer;
 }
 
 }  // namespace
 
-bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc) {
+bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
   size_t Size = 0;
   std::unique_ptr<char[]> Buffer = ReadWholeFile(Path, Size);
   if (!Buffer) {
     Doc.reset();
     return false;
   }
-  return LoadBuffer(Buffer.get(), Size, Doc);
+  return LoadBuffer(Buffer.get(), Size, Doc, Keep);
 }
 
-bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc) {
-  std::unique_ptr<char[]> Buffer(new char[Text.size() + 1]);
-  std::memcpy(Buffer.get(), Text.c_str(), Text.size() + 1);
-  return LoadBuffer(Buffer.get(), Text.size(), Doc);
+bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+  std::unique_ptr<char[]> Buffer(new char[Text.size() + Padding]);
+  std::memcpy(Buffer.get(), Text.data(), Text.size());
+  std::memset(Buffer.get() + Text.size(), 0, Padding);
+  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep);
 }

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <vector>
 
 /// Elements nested deeper than this make a document fail to load, so that no
 /// later walk over a tree can recurse without bound.
@@ -20,10 +21,26 @@ constexpr unsigned MaxXMLDepth = 1000;
 //   other "<!" declarations) is node_pi with an empty name, whose value is the
 //   text between "<" and ">".
 
-/// Loads the file at Path into Doc, replacing its content. False, with Doc
-/// empty, when the file cannot be opened or read, is not a regular file, is
-/// empty, or does not parse. Logs nothing.
-bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc);
+/// The part of a document to build, when only that part is read: elements
+/// named Name (and, when Attribute is set, whose attribute of that name has
+/// one of Values) and, below them, everything (Children empty) or only the
+/// child elements Children keeps. Where rules apply, texts, comments and other
+/// markup are not built either. What is not built is still read and checked,
+/// so a document loads or fails alike with or without rules.
+struct KeepRule {
+  std::string Name;
+  std::vector<KeepRule> Children = {};
+  std::string Attribute = {};
+  std::vector<std::string> Values = {};
+};
+
+/// Loads the file at Path into Doc, replacing its content; with Keep, only the
+/// top-level elements Keep names and what the rules keep below them. False,
+/// with Doc empty, when the file cannot be opened or read, is not a regular
+/// file, is empty, does not parse, or memory runs out. Logs nothing.
+bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
+                 const std::vector<KeepRule>* Keep = nullptr);
 
 /// Loads the bytes of Text as if they were the content of a file.
-bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc);
+bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
+                   const std::vector<KeepRule>* Keep = nullptr);

@@ -65,3 +65,39 @@ TEST(ComposeSignature, BytesShiftedIn32Bits) {
 }
 
 }  // namespace
+
+#include "tests/unit/fixtures.h"
+#include "tests/unit/log_capture.h"
+#include "xml/print.h"
+
+namespace {
+
+struct DeviceRecord {
+  std::string Xml, Log;
+};
+
+DeviceRecord RecordOf(const std::string& Path, const std::vector<KeepRule>* Keep) {
+  pugi::xml_document DocIn, DocOut, MergeIn;
+  if (!LoadXMLFile(Path, DocIn, Keep)) return {"(not loaded)", ""};
+  LogCapture Log;
+  WriteDevice(DocIn, DocOut.append_child("Devices"), MergeIn, Path);
+  std::string Xml = PrintXMLDocument(DocOut);
+  const size_t Time = Xml.find("DateTimeOfAggregation=\"");
+  if (Time != std::string::npos) Xml.replace(Time + 23, 19, "TIME");
+  return {Xml, Log.Text()};
+}
+
+// Loading only what WriteDevice reads gives the same device element and messages.
+TEST(PartDescriptionKeepRules, SameDeviceAsTheWholeFile) {
+  const std::vector<std::string> Files = FixturePartFiles();
+  ASSERT_GT(Files.size(), 20u);
+  for (const std::string& Path : Files) {
+    SCOPED_TRACE(Path);
+    const DeviceRecord Whole = RecordOf(Path, nullptr);
+    const DeviceRecord Kept = RecordOf(Path, &PartDescriptionKeepRules());
+    EXPECT_EQ(Whole.Xml, Kept.Xml);
+    EXPECT_EQ(Whole.Log, Kept.Log);
+  }
+}
+
+}  // namespace

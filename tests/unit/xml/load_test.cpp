@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -162,6 +163,52 @@ TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
   EXPECT_STREQ("\xE9", Doc.child("a").child_value());
   std::remove(Empty.c_str());
   std::remove(Good.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+const std::vector<KeepRule> Rules = {
+    {"R", {{"kept", {}}, {"picked", {}, "kind", {"yes", "also"}}}},
+};
+
+std::string LoadKept(const std::string& Text) {
+  pugi::xml_document Doc;
+  if (!LoadXMLString(Text, Doc, &Rules)) return "(not loaded)";
+  return PrintXMLDocument(Doc);
+}
+
+TEST(LoadXMLString, KeepRulesBuildOnlyWhatTheyName) {
+  EXPECT_EQ("<R a=\"1\">\n    <kept a=\"1\">x\n        <!--c-->\n    </kept>\n    <picked kind=\"yes\" />\n"
+            "    <picked kind=\"also\" />\n</R>\n<R />\n",
+            LoadKept("<?xml version='1.0'?><!--top--><R a='1'>text<kept a='1'>x<!--c--></kept><other><kept/></other>"
+                     "<!--in R--><picked kind='yes'/><picked kind='no'/><picked/><picked kind='al&#115;o'/>"
+                     "</R><S><R/></S><R/>"));
+}
+
+// What is not built is still read: a document loads or fails alike with or without rules.
+TEST(LoadXMLString, KeepRulesStillCheckEverything) {
+  const char* const Broken[] = {
+      "<R><other><x></other></R>",
+      "<R><other a='1' a='2'/></R>",
+      "<R><other>&#0;</other></R>",
+      "<R><other a='&#xD800;'/></R>",
+      "<R/><S><x a=1/></S>",
+      "<R><other><![CDATA[x</other></R>",
+      "<R><picked kind='no' kind='yes'/></R>",
+      "<R>",
+  };
+  for (const char* Text : Broken) {
+    SCOPED_TRACE(Text);
+    pugi::xml_document Doc;
+    EXPECT_FALSE(LoadXMLString(Text, Doc));
+    EXPECT_EQ("(not loaded)", LoadKept(Text));
+  }
+  std::string Deep = "<R>";
+  for (unsigned i = 0; i < MaxXMLDepth; ++i) Deep += "<other>";
+  for (unsigned i = 0; i < MaxXMLDepth; ++i) Deep += "</other>";
+  EXPECT_EQ("(not loaded)", LoadKept(Deep + "</R>"));
 }
 
 }  // namespace
