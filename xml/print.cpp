@@ -88,13 +88,14 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, std::string& O
   Out += '>';
 }
 
-// Declaration fields are written as read, without escaping, and without indentation.
+// Without indentation. Field values are escaped like texts, so that a value a
+// reference put a quotation mark or "<" into reads back the same.
 void AppendDeclaration(const pugi::xml_node& Declaration, std::string& Out) {
   Out += "<?xml ";
   for (const pugi::xml_attribute& Field : Declaration.attributes()) {
     Out += Field.name();
     Out += "=\"";
-    Out += Field.value();
+    AppendEscaped(Field.value(), Out);
     Out += "\" ";
   }
   Out += "?>";

@@ -80,6 +80,9 @@ const Difference Differences[] = {
     // A processing instruction whose target begins with "xml" is no declaration.
     {"<?xml-stylesheet href=\"a\"?><a/>", "<?xml-stylesheet href=\"a\"?>\n<a />\n",
      "<?xml ?>\n<a />\n"},
+    // Declaration fields are escaped when printed, so that they read back the same.
+    {"<?xml version=\"1&quot;&lt;\"?><a/>", "<?xml version=\"1&quot;&lt;\" ?>\n<a />\n",
+     "<?xml version=\"1\"<\" ?>\n<a />\n"},
     // Broken input TinyXML guesses at is rejected.
     {"<a x=1/>", "", "<a x=\"1\" />\n"},
     {"<a/>junk", "", "<a />\n"},

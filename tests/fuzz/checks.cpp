@@ -1,0 +1,95 @@
+// tests/fuzz/checks.cpp: the checks behind the fuzz targets.
+#include "tests/fuzz/checks.h"
+
+#include "app/settings.h"
+#include "dump/tiny_xml_dump.h"
+#include "extract/device.h"
+#include "xml/load.h"
+#include "xml/print.h"
+#include "xml/xpath.h"
+
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Require(bool Holds, const char* What) {
+  if (Holds) return;
+  std::fprintf(stderr, "check failed: %s\n", What);
+  std::abort();
+}
+
+const char XPathDocument[] =
+    "<AVRPART><ADMIN><PART_NAME>ATmega8</PART_NAME><SIGNATURE><A>$1E</A></SIGNATURE></ADMIN>"
+    "<V2><templates><module class=\"NVM\"><registers memspace=\"FUSE\"><f enum=\"E\"/></registers>"
+    "<enumerator name=\"E\">x</enumerator></module></templates></V2></AVRPART><Other a=\"1\">t</Other>";
+
+const char MergeDocument[] =
+    "<Settings><A>1</A></Settings><Devices><ATmega8><Family>megaAVR</Family><Note><![CDATA[x]]></Note>"
+    "</ATmega8><A><B>c</B></A></Devices>";
+
+std::string DeviceElements(const pugi::xml_document& DocIn, const pugi::xml_document& MergeIn) {
+  pugi::xml_document DocOut;
+  pugi::xml_node Devices = DocOut.append_child("Devices");
+  WriteDevice(DocIn, Devices, MergeIn, "fuzz.xml");
+  dump_to_stdout(DocOut, 0);
+  return PrintXMLDocument(DocOut);
+}
+
+}  // namespace
+
+void PrepareChecks() {
+  wxLog::EnableLogging(false);
+  FixedAggregationTime_wxS = "2008-08-17 18:35:20";
+  dump_b = true;
+  if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+}
+
+void CheckLoad(const uint8_t* Data, size_t Size) {
+  const std::string Text(reinterpret_cast<const char*>(Data), Size);
+  pugi::xml_document Doc, Part;
+  const bool Loaded = LoadXMLString(Text, Doc);
+  Require(Loaded == LoadXMLString(Text, Part, &PartDescriptionKeepRules()), "a partial load agrees");
+  if (!Loaded) return;
+  pugi::xml_document Again;
+  Require(LoadXMLString(PrintXMLDocument(Doc), Again), "printed document loads again");
+}
+
+void CheckXPath(const uint8_t* Data, size_t Size) {
+  static pugi::xml_document Doc;
+  static pugi::xml_document Holder;
+  if (!Doc.first_child()) {
+    Require(LoadXMLString(XPathDocument, Doc), "fixed document loads");
+    Holder.append_child("Fuses").append_copy(Doc.document_element());
+  }
+  const std::string Expression(reinterpret_cast<const char*>(Data), Size);
+  for (const pugi::xml_node& Source : {Doc.document_element(), Holder.document_element().first_child()}) {
+    const pugi::xpath_node_set Nodes = SelectNodes(Source, Expression);
+    const std::string Value = SelectString(Source, Expression);
+    Require(!Nodes.empty() || Value.empty(), "nothing selected reads as empty");
+    if (!Nodes.empty() && !Nodes.first().attribute()) {
+      Require(SelectFirstNode(Source, Expression) == Nodes.first().node(), "the first node agrees with the set");
+    }
+    Require(Nodes.empty() || IsValidXPath(Expression), "what selects parses");
+  }
+}
+
+void CheckDevice(const uint8_t* Data, size_t Size) {
+  static pugi::xml_document MergeIn;
+  if (!MergeIn.first_child()) Require(LoadXMLString(MergeDocument, MergeIn), "fixed merge file loads");
+  const std::string Text(reinterpret_cast<const char*>(Data), Size);
+  pugi::xml_document Whole, Part;
+  const bool Loaded = LoadXMLString(Text, Whole);
+  Require(Loaded == LoadXMLString(Text, Part, &PartDescriptionKeepRules()), "a partial load agrees");
+  if (!Loaded) return;
+  const std::string Printed = DeviceElements(Whole, MergeIn);
+  Require(Printed == DeviceElements(Part, MergeIn), "the partial load gives the same device");
+  pugi::xml_document Again;
+  Require(LoadXMLString(Printed, Again), "the aggregate document loads again");
+  for (const pugi::xml_node& Device : Again.child("Devices").children()) {
+    Require(Device.type() != pugi::node_element || IsValidDeviceName(Device.name()), "device names are valid");
+  }
+}
