@@ -84,16 +84,10 @@ void WriteScalarFields(const pugi::xml_document& DocIn, pugi::xml_node DeviceNam
   }
 }
 
-// Each is filled in a document of its own, so that its enum values are looked up there alone.
 void WriteFusesAndLockBits(const pugi::xml_document& DocIn, pugi::xml_node DeviceNameElement,
                            const std::string& DeviceName_wxS) {
-  pugi::xml_document FuseDocument, LockBitDocument;
-  pugi::xml_node FuseElements = FuseDocument.append_child("Fuses");
-  pugi::xml_node LockBitElements = LockBitDocument.append_child("LockBits");
-  FuseAnLockBits(DocIn, FuseElements, "FUSE", DeviceName_wxS);
-  FuseAnLockBits(DocIn, LockBitElements, "LOCKBIT", DeviceName_wxS);
-  DeviceNameElement.append_copy(FuseElements);
-  DeviceNameElement.append_copy(LockBitElements);
+  FuseAnLockBits(DocIn, DeviceNameElement.append_child("Fuses"), "FUSE", DeviceName_wxS);
+  FuseAnLockBits(DocIn, DeviceNameElement.append_child("LockBits"), "LOCKBIT", DeviceName_wxS);
 }
 
 const char* const Sections[] = {

@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,12 +25,14 @@ std::string TemplatesPath(const std::string& DeviceName_wxS) {
 }
 
 // Distinct values in the order first met, every value logged as it is met.
-std::vector<std::string> DistinctEnumValues(const pugi::xpath_node_set& Enums) {
-  std::vector<std::string> EnumerationValueArray_wxS;
-  std::unordered_set<std::string> Seen;
+// The values stay in the copied template, which outlives the list.
+std::vector<std::string_view> DistinctEnumValues(const pugi::xpath_node_set& Enums) {
+  std::vector<std::string_view> EnumerationValueArray_wxS;
+  std::unordered_set<std::string_view> Seen;
+  const bool Verbose = wxLog::GetVerbose();  // a file may hold very many values
   for (const pugi::xpath_node& Enum : Enums) {
-    const std::string Value = Enum.attribute().value();
-    wxLogVerbose("%s", WxBytes(Value));
+    const std::string_view Value = Enum.attribute().value();
+    if (Verbose) wxLogVerbose("%s", WxBytes(std::string(Value)));
     if (Seen.insert(Value).second) EnumerationValueArray_wxS.push_back(Value);
   }
   return EnumerationValueArray_wxS;
@@ -44,9 +47,9 @@ struct Enumerators {
   pugi::xml_node First;
 };
 
-std::unordered_map<std::string, Enumerators> IndexEnumerators(const pugi::xml_document& XMLDocument,
+std::unordered_map<std::string_view, Enumerators> IndexEnumerators(const pugi::xml_document& XMLDocument,
                                                               const std::string& DeviceName_wxS) {
-  std::unordered_map<std::string, Enumerators> Index;
+  std::unordered_map<std::string_view, Enumerators> Index;
   const pugi::xpath_node_set Nodes =
       SelectNodes(XMLDocument.document_element(), TemplatesPath(DeviceName_wxS) + "/enumerator[@name]");
   for (const pugi::xpath_node& Node : Nodes) {
@@ -56,20 +59,25 @@ std::unordered_map<std::string, Enumerators> IndexEnumerators(const pugi::xml_do
   return Index;
 }
 
-Enumerators FindEnumerator(const std::unordered_map<std::string, Enumerators>& Index, const std::string& Value) {
-  if (Value.find('"') != std::string::npos) return {};
+Enumerators FindEnumerator(const std::unordered_map<std::string_view, Enumerators>& Index, std::string_view Value) {
+  if (Value.find('"') != std::string_view::npos) return {};
   const auto Found = Index.find(Value);
   return Found == Index.end() ? Enumerators() : Found->second;
 }
 
 void CopyEnumerators(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& MemSpace_wxS,
-                     const std::string& DeviceName_wxS, const std::vector<std::string>& EnumerationValueArray_wxS) {
+                     const std::string& DeviceName_wxS,
+                     const std::vector<std::string_view>& EnumerationValueArray_wxS) {
   const auto Index = IndexEnumerators(XMLDocument, DeviceName_wxS);
-  for (const std::string& Value : EnumerationValueArray_wxS) {
-    const std::string EnumSearch_wxS = TemplatesPath(DeviceName_wxS) + "/enumerator[@name=\"" + Value + "\"]";
-    wxLogVerbose("Searching for \"%s\" Enumerator: \"%s\"", WxBytes(MemSpace_wxS), WxBytes(EnumSearch_wxS));
+  const bool Verbose = wxLog::GetVerbose();
+  for (const std::string_view Value : EnumerationValueArray_wxS) {
     const Enumerators Found = FindEnumerator(Index, Value);
-    wxLogVerbose("Found %d \"%s\" Enumerator", static_cast<int>(Found.Count), WxBytes(EnumSearch_wxS));
+    if (Verbose) {
+      const std::string EnumSearch_wxS =
+          TemplatesPath(DeviceName_wxS) + "/enumerator[@name=\"" + std::string(Value) + "\"]";
+      wxLogVerbose("Searching for \"%s\" Enumerator: \"%s\"", WxBytes(MemSpace_wxS), WxBytes(EnumSearch_wxS));
+      wxLogVerbose("Found %d \"%s\" Enumerator", static_cast<int>(Found.Count), WxBytes(EnumSearch_wxS));
+    }
     if (Found.Count == 0) continue;
     if (dump_b) dump_to_stdout(Found.First, 0);
     Element.append_copy(Found.First);
@@ -93,14 +101,16 @@ void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Elemen
   const pugi::xml_node NodeClone = Element.append_copy(Template);
   if (dump_b) dump_to_stdout(NodeClone, 0);
 
-  const pugi::xpath_node_set Enums = SelectNodes(NodeClone, "//@enum");
+  // Every enum attribute of the copy and of everything inside it, in document
+  // order: the copy is all that Element holds.
+  const pugi::xpath_node_set Enums = SelectNodes(NodeClone, "descendant-or-self::*/@enum");
   wxLogVerbose("There are %d Enum \"%s\" Nodes", static_cast<int>(Enums.size()), WxBytes(MemSpace_wxS));
   if (Enums.empty()) return;
-  std::vector<std::string> EnumerationValueArray_wxS = DistinctEnumValues(Enums);
-  std::sort(EnumerationValueArray_wxS.begin(), EnumerationValueArray_wxS.end());
+  std::vector<std::string_view> EnumerationValueArray_wxS = DistinctEnumValues(Enums);
+  std::stable_sort(EnumerationValueArray_wxS.begin(), EnumerationValueArray_wxS.end());
   if (verbose_b) {
-    for (const std::string& Value : EnumerationValueArray_wxS) {
-      wxLogVerbose("Unique \"%s\" Enumeration: \"%s\"", WxBytes(MemSpace_wxS), WxBytes(Value));
+    for (const std::string_view Value : EnumerationValueArray_wxS) {
+      wxLogVerbose("Unique \"%s\" Enumeration: \"%s\"", WxBytes(MemSpace_wxS), WxBytes(std::string(Value)));
     }
   }
   CopyEnumerators(XMLDocument, Element, MemSpace_wxS, DeviceName_wxS, EnumerationValueArray_wxS);

@@ -9,9 +9,7 @@
 /// memspace ("FUSE" or "LOCKBIT") in XMLDocument, then a copy of the first
 /// enumerator named by each distinct "enum" value of that template, in
 /// ascending byte order of the values. For a device whose name begins with
-/// "ATxmega", only modules of class "NVM" are searched. Element must be the
-/// only top-level element of a document of its own and empty: the enum values
-/// are looked up in that document. Logs verbose messages; dumps what it finds
-/// with the dump switch.
+/// "ATxmega", only modules of class "NVM" are searched. Element is empty when
+/// passed. Logs verbose messages; dumps what it finds with the dump switch.
 void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element,
                     const std::string& memspace, const std::string& DeviceName_wxS);

@@ -19,6 +19,9 @@ void CloneSection(const pugi::xml_node& ParentDocumentElement, const std::string
 /// file without elements gives nothing.
 void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile);
 
+/// Whether "/" + Name surely parses as XPath, without parsing it.
+bool IsPlainName(const std::string& Name);
+
 /// Appends to DeviceNameElement one element per merge key of the first entry
 /// named DeviceName_wxS under a top-level "Devices" element that has a child
 /// element: the key's name, holding the text of its first child. Keys without
