@@ -87,7 +87,7 @@ int RunAggregation(unsigned LoaderThreads) {
   }
   if (dump_b) dump_to_stdout(DocOut, 0);
 
-  if (!SaveFile(PrintXMLDocument(DocOut), PartDesciptionName_wxS)) {
+  if (!SaveFile(PartDesciptionName_wxS, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); })) {
     wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(PartDesciptionName_wxS));
     return ExitSaveFailed;
   }

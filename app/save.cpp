@@ -11,23 +11,10 @@
 
 namespace {
 
-bool WriteAll(int File, const std::string& Text) {
-  const char* p = Text.data();
-  size_t Left = Text.size();
-  while (Left > 0) {
-    const ssize_t Written = write(File, p, Left);
-    if (Written < 0 && errno == EINTR) continue;
-    if (Written <= 0) return false;
-    p += Written;
-    Left -= static_cast<size_t>(Written);
-  }
-  return true;
-}
-
-bool WriteDirectly(const std::string& Text, const std::string& Path) {
+bool WriteDirectly(const std::string& Path, const ContentWriter& Write) {
   const int File = open(Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (File < 0) return false;
-  const bool Written = WriteAll(File, Text);
+  const bool Written = Write(File);
   return close(File) == 0 && Written;
 }
 
@@ -61,11 +48,11 @@ std::string TemporaryPattern(const std::string& Path) {
   return Directory + "/." + Name + ".XXXXXX";
 }
 
-bool ReplaceAtomically(const std::string& Text, const std::string& Path) {
+bool ReplaceAtomically(const std::string& Path, const ContentWriter& Write) {
   std::string Temporary = TemporaryPattern(Path);
   const int File = mkstemp(&Temporary[0]);
   if (File < 0) return false;
-  bool Ok = fchmod(File, CreationMode(Path)) == 0 && WriteAll(File, Text) && fsync(File) == 0;
+  bool Ok = fchmod(File, CreationMode(Path)) == 0 && Write(File) && fsync(File) == 0;
   Ok = close(File) == 0 && Ok;
   Ok = Ok && rename(Temporary.c_str(), Path.c_str()) == 0;
   if (!Ok) {
@@ -87,13 +74,13 @@ std::string ResolvedTarget(const std::string& Path) {
 
 }  // namespace
 
-bool SaveFile(const std::string& Text, const std::string& Path) {
+bool SaveFile(const std::string& Path, const ContentWriter& Write) {
   if (Path.empty()) return false;
   const std::string Target = ResolvedTarget(Path);
   struct stat Status;
   if (stat(Target.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode)) {
     if (S_ISDIR(Status.st_mode)) return false;
-    return WriteDirectly(Text, Target);
+    return WriteDirectly(Target, Write);
   }
-  return ReplaceAtomically(Text, Target);
+  return ReplaceAtomically(Target, Write);
 }

@@ -5,6 +5,9 @@
 // own, four blanks of indentation per depth.
 #include "xml/print.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -58,34 +61,67 @@ void AppendAttribute(const pugi::xml_attribute& Attribute, std::string& Out) {
   Out += Quote;
 }
 
+// Printed text; when it goes to a file, it is written out in pieces, so the
+// whole document is never held as text.
+struct Output {
+  std::string Text;
+  int File = -1;  // -1: everything stays in Text
+  bool Failed = false;
+
+  void Drain() {
+    const char* p = Text.data();
+    size_t Left = Failed ? 0 : Text.size();
+    while (Left > 0) {
+      const ssize_t Written = write(File, p, Left);
+      if (Written < 0 && errno == EINTR) continue;
+      if (Written <= 0) {
+        Failed = true;
+        break;
+      }
+      p += Written;
+      Left -= static_cast<size_t>(Written);
+    }
+    Text.clear();
+  }
+
+  // Called between nodes, where a piece may end.
+  void MayDrain() {
+    if (File >= 0 && Text.size() >= (1u << 16)) Drain();
+  }
+};
+
+void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out);
+
 bool IsText(const pugi::xml_node& Node) {
   return Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata;
 }
 
-void AppendElement(const pugi::xml_node& Element, unsigned Depth, std::string& Out) {
-  AppendIndent(Depth, Out);
-  Out += '<';
-  Out += Element.name();
-  for (const pugi::xml_attribute& Attribute : Element.attributes()) AppendAttribute(Attribute, Out);
+void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
+  std::string& Text = Out.Text;
+  AppendIndent(Depth, Text);
+  Text += '<';
+  Text += Element.name();
+  for (const pugi::xml_attribute& Attribute : Element.attributes()) AppendAttribute(Attribute, Text);
   const pugi::xml_node First = Element.first_child();
   if (!First) {
-    Out += " />";
+    Text += " />";
     return;
   }
-  Out += '>';
+  Text += '>';
   if (First == Element.last_child() && IsText(First)) {
-    PrintXML(First, Depth + 1, Out);
+    PrintNode(First, Depth + 1, Out);
   } else {
     for (const pugi::xml_node& Child : Element.children()) {
-      if (!IsText(Child)) Out += '\n';
-      PrintXML(Child, Depth + 1, Out);
+      if (!IsText(Child)) Out.Text += '\n';
+      PrintNode(Child, Depth + 1, Out);
+      Out.MayDrain();
     }
-    Out += '\n';
-    AppendIndent(Depth, Out);
+    Out.Text += '\n';
+    AppendIndent(Depth, Out.Text);
   }
-  Out += "</";
-  Out += Element.name();
-  Out += '>';
+  Out.Text += "</";
+  Out.Text += Element.name();
+  Out.Text += '>';
 }
 
 // Without indentation. Field values are escaped like texts, so that a value a
@@ -101,51 +137,68 @@ void AppendDeclaration(const pugi::xml_node& Declaration, std::string& Out) {
   Out += "?>";
 }
 
-}  // namespace
-
-void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
+void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
+  std::string& Text = Out.Text;
   switch (Node.type()) {
     case pugi::node_document:
       for (const pugi::xml_node& Child : Node.children()) {
-        PrintXML(Child, 0, Out);
-        Out += '\n';
+        PrintNode(Child, 0, Out);
+        Out.Text += '\n';
+        Out.MayDrain();
       }
       break;
     case pugi::node_element:
       AppendElement(Node, Depth, Out);
       break;
     case pugi::node_pcdata:
-      AppendEscaped(Node.value(), Out);
+      AppendEscaped(Node.value(), Text);
       break;
     case pugi::node_cdata:
-      Out += '\n';
-      AppendIndent(Depth, Out);
-      Out += "<![CDATA[";
-      Out += Node.value();
-      Out += "]]>\n";
+      Text += '\n';
+      AppendIndent(Depth, Text);
+      Text += "<![CDATA[";
+      Text += Node.value();
+      Text += "]]>\n";
       break;
     case pugi::node_comment:
-      AppendIndent(Depth, Out);
-      Out += "<!--";
-      Out += Node.value();
-      Out += "-->";
+      AppendIndent(Depth, Text);
+      Text += "<!--";
+      Text += Node.value();
+      Text += "-->";
       break;
     case pugi::node_pi:
-      AppendIndent(Depth, Out);
-      Out += '<';
-      Out += Node.value();
-      Out += '>';
+      AppendIndent(Depth, Text);
+      Text += '<';
+      Text += Node.value();
+      Text += '>';
       break;
     case pugi::node_declaration:
-      AppendDeclaration(Node, Out);
+      AppendDeclaration(Node, Text);
       break;
     default:
       break;
   }
 }
 
+}  // namespace
+
+void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
+  Output Printed;
+  Printed.Text.swap(Out);
+  PrintNode(Node, Depth, Printed);
+  Out.swap(Printed.Text);
+}
+
 std::string PrintXMLDocument(const pugi::xml_document& Doc) {
   std::string Out;
   PrintXML(Doc, 0, Out);
   return Out;
+}
+
+bool WriteXMLDocument(const pugi::xml_document& Doc, int File) {
+  Output Printed;
+  Printed.File = File;
+  PrintNode(Doc, 0, Printed);
+  Printed.Drain();
+  return !Printed.Failed;
 }

@@ -44,3 +44,43 @@ TEST(PrintXML, CharacterReferenceTextIsEscaped) {
 }
 
 }  // namespace
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// Written in pieces, the file holds exactly the printed text; a failed write is reported.
+TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
+  pugi::xml_document Doc;
+  pugi::xml_node Devices = Doc.append_child("Devices");
+  for (int i = 0; i < 5000; ++i) {
+    pugi::xml_node Device = Devices.append_child("Device");
+    Device.append_attribute("n") = i;
+    Device.append_child(pugi::node_pcdata).set_value("some text & more");
+  }
+  const std::string Want = PrintXMLDocument(Doc);
+  ASSERT_GT(Want.size(), 200000u);
+
+  const std::string Path = testing::TempDir() + "/print_test_pieces.xml";
+  const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(File, 0);
+  EXPECT_TRUE(WriteXMLDocument(Doc, File));
+  close(File);
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Got;
+  Got << In.rdbuf();
+  EXPECT_EQ(Want, Got.str());
+  std::remove(Path.c_str());
+
+  const int Full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(Full, 0);
+  EXPECT_FALSE(WriteXMLDocument(Doc, Full));
+  close(Full);
+}
+
+}  // namespace
