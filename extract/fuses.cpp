@@ -29,6 +29,7 @@ std::string TemplatesPath(const std::string& DeviceName_wxS) {
 std::vector<std::string_view> DistinctEnumValues(const pugi::xpath_node_set& Enums) {
   std::vector<std::string_view> EnumerationValueArray_wxS;
   std::unordered_set<std::string_view> Seen;
+  Seen.reserve(Enums.size());
   const bool Verbose = wxLog::GetVerbose();  // a file may hold very many values
   for (const pugi::xpath_node& Enum : Enums) {
     const std::string_view Value = Enum.attribute().value();
@@ -49,9 +50,10 @@ struct Enumerators {
 
 std::unordered_map<std::string_view, Enumerators> IndexEnumerators(const pugi::xml_document& XMLDocument,
                                                               const std::string& DeviceName_wxS) {
-  std::unordered_map<std::string_view, Enumerators> Index;
   const pugi::xpath_node_set Nodes =
       SelectNodes(XMLDocument.document_element(), TemplatesPath(DeviceName_wxS) + "/enumerator[@name]");
+  std::unordered_map<std::string_view, Enumerators> Index;
+  Index.reserve(Nodes.size());
   for (const pugi::xpath_node& Node : Nodes) {
     Enumerators& Entry = Index[Node.node().attribute("name").value()];
     if (Entry.Count++ == 0) Entry.First = Node.node();
