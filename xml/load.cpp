@@ -1,11 +1,13 @@
 // xml/load.cpp: a non-recursive XML reader that builds pugixml trees.
 //
-// It reads what the classic TinyXML 2.6 loader reads, the same way, with three
-// differences where TinyXML loses or misreads data: broken input that TinyXML
-// guesses at (an unquoted attribute value, text outside any element, a stray
-// "<", unterminated markup, a NUL byte) is rejected; an unknown entity keeps
-// its "&"; a character reference above 0xFF in a file read byte by byte becomes
-// its UTF-8 bytes instead of its low byte. Bytes are never converted.
+// It reads what the classic TinyXML 2.6 loader reads, the same way, except
+// where TinyXML loses or misreads data: broken input that TinyXML guesses at
+// (an unquoted attribute value, text outside any element, a stray "<",
+// unterminated markup, a NUL byte, a declaration inside an element) is
+// rejected; an unknown entity keeps its "&"; a character reference above 0xFF
+// in a file read byte by byte becomes its UTF-8 bytes instead of its low byte;
+// a processing instruction whose target merely begins with "xml" is not taken
+// for the declaration. Bytes are never converted.
 #include "xml/load.h"
 
 #include <fcntl.h>
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -60,9 +61,9 @@ enum : unsigned char {
   NameStart = 2,         // letters, "_", and bytes from 0x7F up, so names may hold any non-ASCII bytes
   NameChar = 4,          // NameStart, digits, "-", ".", ":"
   TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
-  MarkupStop = 64,       // where a text that is not built needs a look: "<", "&", NUL
   DoubleQuotedStop = 16, // where a value in double quotes stops or changes: '"', "&", NUL
   SingleQuotedStop = 32, // likewise in apostrophes
+  MarkupStop = 64,       // where a text that is not built needs a look: "<", "&", NUL
 };
 
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
@@ -90,17 +91,16 @@ bool StartsWith(const char* p, const char* Prefix) {
   return std::strncmp(p, Prefix, std::strlen(Prefix)) == 0;
 }
 
+// ASCII letters only, whatever the locale.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool StartsWithNoCase(const char* p, const char* Prefix) {
   for (; *Prefix; ++p, ++Prefix) {
-    const unsigned char a = static_cast<unsigned char>(*p);
-    const unsigned char b = static_cast<unsigned char>(*Prefix);
-    if (!a || std::tolower(a) != std::tolower(b)) return false;
+    if (!*p || AsciiLower(*p) != AsciiLower(*Prefix)) return false;
   }
   return true;
 }
 
-// In a UTF-8 document, byte-order marks and the non-characters U+FFFE and
-// U+FFFF count as white space wherever white space is skipped.
 // Eight blanks in a row, as indentation has them.
 bool EightBlanks(const char* p) {
   uint64_t Word;
@@ -108,12 +108,16 @@ bool EightBlanks(const char* p) {
   return Word == 0x2020202020202020u;
 }
 
+// In a UTF-8 document, byte-order marks and the non-characters U+FFFE and
+// U+FFFF count as white space wherever white space is skipped.
 char* SkipWhiteSpace(char* p, bool Utf8) {
   for (;;) {
     while (Is(*p, WhiteSpace)) {
-      ++p;
-      // Buffers end in eight NUL bytes: this never reads past them.
-      while (p[0] == ' ' && p[1] == ' ' && EightBlanks(p)) p += 8;
+      // Indentation after a line feed goes eight blanks at a time. Buffers end
+      // in eight NUL bytes, so this never reads past them.
+      if (*p++ == '\n') {
+        while (EightBlanks(p)) p += 8;
+      }
     }
     if (!Utf8 || p[0] != '\xEF') return p;
     if (!((p[1] == '\xBB' && p[2] == '\xBF') || (p[1] == '\xBF' && (p[2] == '\xBE' || p[2] == '\xBF')))) return p;
