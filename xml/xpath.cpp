@@ -12,7 +12,7 @@ namespace {
 // without bound. A null pointer stands for an expression that does not parse.
 const pugi::xpath_query* CompiledQuery(const std::string& Expression) {
   static std::unordered_map<std::string, std::unique_ptr<pugi::xpath_query>> Cache;
-  constexpr size_t CacheLimit = 4096;
+  constexpr size_t CacheLimit = 256;
   auto Found = Cache.find(Expression);
   if (Found != Cache.end()) return Found->second.get();
   if (Cache.size() >= CacheLimit) Cache.clear();
