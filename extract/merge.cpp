@@ -11,6 +11,19 @@
 
 #include <unordered_map>
 
+// Letters, digits, "_", "-", "." and bytes from 0x80 up, not beginning with a
+// digit, "-" or ".": an XPath name test. Any other name is left to the XPath
+// parser to decide.
+bool IsPlainName(const std::string& Name) {
+  if (Name.empty() || (Name[0] >= '0' && Name[0] <= '9') || Name[0] == '-' || Name[0] == '.') return false;
+  for (char c : Name) {
+    const bool Letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool Plain = Letter || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    if (!Plain && static_cast<unsigned char>(c) < 0x80) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // What a lookup found: how many matches, and the first in document order.
@@ -38,23 +51,6 @@ std::unordered_map<std::string, Matches> IndexTopLevelElements(const pugi::xml_n
   }
   return Index;
 }
-
-}  // namespace
-
-// Letters, digits, "_", "-", "." and bytes from 0x80 up, not beginning with a
-// digit, "-" or ".": an XPath name test. Any other name is left to the XPath
-// parser to decide.
-bool IsPlainName(const std::string& Name) {
-  if (Name.empty() || (Name[0] >= '0' && Name[0] <= '9') || Name[0] == '-' || Name[0] == '.') return false;
-  for (char c : Name) {
-    const bool Letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool Plain = Letter || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    if (!Plain && static_cast<unsigned char>(c) < 0x80) return false;
-  }
-  return true;
-}
-
-namespace {
 
 // A name that is no XPath name test ("/" + name does not parse) selects nothing.
 Matches LookUpSection(const std::unordered_map<std::string, Matches>& Index, const std::string& Name,

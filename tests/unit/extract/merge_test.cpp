@@ -1,5 +1,8 @@
-// tests/unit/extract/merge_test.cpp: which section names are looked up without the XPath parser.
+// tests/unit/extract/merge_test.cpp: configuration sections, looked up by name through an index.
 #include "extract/merge.h"
+#include "tests/unit/log_capture.h"
+#include "xml/load.h"
+#include "xml/print.h"
 #include "xml/xpath.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,32 @@ TEST(IsPlainName, PlainNamesParseAsXPath) {
     EXPECT_TRUE(IsValidXPath(std::string("/") + Name)) << Name;
   }
   for (const char* Name : {"", "1a", "-a", ".a", "a:b", "a\x7F", "a b", "a/b"}) EXPECT_FALSE(IsPlainName(Name)) << Name;
+}
+
+}  // namespace
+
+namespace {
+
+// Sections looked up through the index come out as looking each up by
+// "/" + its name does, whatever the name.
+TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
+  pugi::xml_document MergeFile;
+  ASSERT_TRUE(LoadXMLString("<a:b><x>1</x></a:b><Devices/><S><y/></S><a:b:c/><n\x7F/><S>2</S><_q.r-s/>"
+                            "<\xC3\xA9/><devices><Dev/></devices>",
+                            MergeFile));
+  pugi::xml_document Indexed, Direct;
+  LogCapture Log;
+  MergeNonDeviceSections(Indexed.append_child("Configuration"), MergeFile);
+  const std::string IndexedLog = Log.Text();
+  pugi::xml_node Configuration = Direct.append_child("Configuration");
+  for (pugi::xml_node Section : MergeFile.children()) {
+    if (std::string(Section.name()) != "Devices") {
+      CloneSection(MergeFile.document_element(), std::string("/") + Section.name(), Configuration);
+    }
+  }
+  EXPECT_EQ(PrintXMLDocument(Direct), PrintXMLDocument(Indexed));
+  EXPECT_NE(std::string::npos, PrintXMLDocument(Indexed).find("<a:b>"));
+  EXPECT_NE(std::string::npos, IndexedLog.find("There are 2 cloneable \"/S\" Nodes"));
 }
 
 }  // namespace
