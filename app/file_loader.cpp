@@ -1,57 +1,101 @@
-// app/file_loader.cpp: a bounded pipeline of file loads.
+// app/file_loader.cpp: a window of file loads running ahead of the caller.
 #include "app/file_loader.h"
+
+#include <sched.h>
+
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace {
 
-// The caller holds one document; the workers may hold this many more.
-constexpr size_t AheadLimit = 2;
+LoadedFile FailedLoad(std::string Reason, bool ResourceShortage) {
+  LoadedFile File;
+  File.Result.Reason = std::move(Reason);
+  File.Result.ResourceShortage = ResourceShortage;
+  return File;
+}
+
+// Whatever a load throws becomes that file's failure, on the thread that takes it.
+LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
+  try {
+    return Load(Path);
+  } catch (const std::bad_alloc&) {
+    return FailedLoad("out of memory", true);
+  } catch (const std::system_error& Error) {
+    return FailedLoad(Error.what(), true);
+  } catch (const std::exception& Error) {
+    return FailedLoad(Error.what(), false);
+  } catch (...) {
+    return FailedLoad("unknown failure", false);
+  }
+}
+
+LoadedFile Collect(std::future<LoadedFile>& Loading) {
+  try {
+    return Loading.get();
+  } catch (const std::exception& Error) {
+    return FailedLoad(Error.what(), false);
+  }
+}
 
 }  // namespace
 
-FileLoader::FileLoader(const std::vector<std::string>& Paths, const std::vector<KeepRule>* Keep, unsigned Workers)
-    : Paths_(Paths), Keep_(Keep), Files_(Paths.size()) {
-  for (unsigned i = 0; i < Workers; ++i) Workers_.emplace_back(&FileLoader::Work, this);
+LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep) {
+  LoadedFile File;
+  File.Doc = std::make_unique<pugi::xml_document>();
+  File.Result = LoadXMLFile(Path, *File.Doc, Keep);
+  if (!File.Result) File.Doc.reset();
+  return File;
 }
 
-FileLoader::~FileLoader() {
-  {
-    std::lock_guard<std::mutex> Lock(Mutex_);
-    Stopping_ = true;
-  }
-  Changed_.notify_all();
-  for (std::thread& Worker : Workers_) Worker.join();
+FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
+    : Paths_(Paths), Load_(std::move(Load)), Workers_(Workers) {
+  StartAhead();
 }
 
-std::unique_ptr<pugi::xml_document> FileLoader::Load(size_t Index) const {
-  auto Doc = std::make_unique<pugi::xml_document>();
-  if (!LoadXMLFile(Paths_[Index], *Doc, Keep_)) Doc.reset();
-  return Doc;
-}
+FileLoader::~FileLoader() { WaitForAll(); }
 
-void FileLoader::Work() {
-  std::unique_lock<std::mutex> Lock(Mutex_);
-  for (;;) {
-    Changed_.wait(Lock, [this] {
-      return Stopping_ || NextToLoad_ == Paths_.size() || NextToLoad_ < Taken_ + AheadLimit;
-    });
-    if (Stopping_ || NextToLoad_ == Paths_.size()) return;
-    const size_t Index = NextToLoad_++;
-    Lock.unlock();
-    std::unique_ptr<pugi::xml_document> Doc = Load(Index);
-    Lock.lock();
-    Files_[Index].Doc = std::move(Doc);
-    Files_[Index].Done = true;
-    Changed_.notify_all();
+// Keeps Workers_ loads running or done ahead of the caller.
+void FileLoader::StartAhead() {
+  while (Ahead_.size() < Workers_ && NextToStart_ < Paths_.size()) {
+    const std::string& Path = Paths_[NextToStart_];
+    try {
+      Ahead_.push_back(std::async(std::launch::async, [this, &Path] { return LoadCatching(Load_, Path); }));
+    } catch (const std::system_error&) {
+      Workers_ = static_cast<unsigned>(Ahead_.size());  // no thread to be had: go on with fewer
+      return;
+    }
+    ++NextToStart_;
   }
 }
 
-std::unique_ptr<pugi::xml_document> FileLoader::Take(size_t Index) {
-  if (Workers_.empty()) return Load(Index);
-  std::unique_lock<std::mutex> Lock(Mutex_);
-  Changed_.wait(Lock, [this, Index] { return Files_[Index].Done; });
-  Taken_ = Index + 1;
-  Changed_.notify_all();
-  return std::move(Files_[Index].Doc);
+void FileLoader::WaitForAll() {
+  for (std::future<LoadedFile>& Loading : Ahead_) Loading.wait();
 }
 
-unsigned DefaultLoaderThreads() { return std::thread::hardware_concurrency() > 1 ? 2 : 0; }
+LoadedFile FileLoader::Take() {
+  const std::string& Path = Paths_[NextToTake_++];
+  LoadedFile File;
+  if (Ahead_.empty()) {
+    ++NextToStart_;
+    File = LoadCatching(Load_, Path);
+  } else {
+    File = Collect(Ahead_.front());
+    Ahead_.pop_front();
+  }
+  if (File.Result.ResourceShortage) {
+    // The loads ahead may hold the descriptors or memory it lacked.
+    WaitForAll();
+    File = LoadCatching(Load_, Path);
+  }
+  StartAhead();
+  return File;
+}
+
+unsigned DefaultLoaderThreads() {
+  cpu_set_t Cores;
+  if (sched_getaffinity(0, sizeof Cores, &Cores) != 0) return 0;
+  const int Count = CPU_COUNT(&Cores);
+  return Count > 1 ? static_cast<unsigned>(Count) : 0;
+}

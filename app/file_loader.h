@@ -5,48 +5,53 @@
 
 #include <pugixml.hpp>
 
-#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-/// Loads Paths in order, Workers at a time, while the caller takes the loaded
-/// documents one by one. At most three documents are alive at once: the one
-/// the caller holds and two being loaded or waiting. With no workers, Take
-/// loads the file itself. The workers log nothing.
+/// One file as the loader hands it over: Doc is null when Result says it did not load.
+struct LoadedFile {
+  std::unique_ptr<pugi::xml_document> Doc;
+  LoadResult Result;
+};
+
+/// How one file is loaded; LoadPartFile unless a test puts something else in.
+using LoadFunction = std::function<LoadedFile(const std::string& Path)>;
+
+/// Loads Path into a new document, with only what Keep names when it is set.
+LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep);
+
+/// Loads Paths in order, up to Workers of them ahead on threads of their own,
+/// while the caller takes the documents one by one; so at most Workers + 1
+/// documents are alive. A load that throws fails that file with the reason,
+/// "out of memory" for std::bad_alloc. A thread that cannot start means
+/// fewer workers, down to none, when Take loads the file itself. A load that
+/// failed for want of a resource is tried once more by Take, alone, after
+/// every load ahead has ended. Logs nothing.
 class FileLoader {
  public:
-  FileLoader(const std::vector<std::string>& Paths, const std::vector<KeepRule>* Keep, unsigned Workers);
+  FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
   ~FileLoader();
   FileLoader(const FileLoader&) = delete;
   FileLoader& operator=(const FileLoader&) = delete;
 
-  /// The document of Paths[Index], which must be the next one not yet taken;
-  /// null when the file did not load.
-  std::unique_ptr<pugi::xml_document> Take(size_t Index);
+  /// The next file of Paths, in order.
+  LoadedFile Take();
 
  private:
-  // What the workers have done with one file.
-  struct Loaded {
-    std::unique_ptr<pugi::xml_document> Doc;
-    bool Done = false;
-  };
-
-  std::unique_ptr<pugi::xml_document> Load(size_t Index) const;
-  void Work();
+  void StartAhead();
+  void WaitForAll();
 
   const std::vector<std::string>& Paths_;
-  const std::vector<KeepRule>* Keep_;
-  std::vector<Loaded> Files_;
-  size_t NextToLoad_ = 0;
-  size_t Taken_ = 0;
-  bool Stopping_ = false;
-  std::mutex Mutex_;
-  std::condition_variable Changed_;
-  std::vector<std::thread> Workers_;
+  const LoadFunction Load_;
+  unsigned Workers_;
+  size_t NextToStart_ = 0;
+  size_t NextToTake_ = 0;
+  std::deque<std::future<LoadedFile>> Ahead_;
 };
 
-/// Loader threads for this machine: two where there are several cores, none on one.
+/// Loader threads for this process: one per core it may run on, none on one core.
 unsigned DefaultLoaderThreads();

@@ -41,17 +41,26 @@ void AppendDeclaration(pugi::xml_document& DocOut) {
   decl.append_attribute("standalone") = "yes";
 }
 
+// Where and why a file did not load, in the form compilers use: "path:line:column: reason",
+// or "path: reason" when the fault has no place in the file.
+void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
+  std::string Where = Path;
+  if (Result.Line > 0) Where += ":" + std::to_string(Result.Line) + ":" + std::to_string(Result.Column);
+  wxLogVerbose("%s", WxBytes(Where + ": " + Result.Reason));
+}
+
 // The file may have been loaded ahead; what is logged, and when, is as if it
 // were loaded here.
-void ProcessFile(FileLoader& Loader, size_t i, const std::string& Path, pugi::xml_node DevicesElement,
+void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node DevicesElement,
                  const pugi::xml_document& MergeIn) {
   if (!quite_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
-  const std::unique_ptr<pugi::xml_document> DocIn = Loader.Take(i);
-  if (!DocIn) {
+  const LoadedFile File = Loader.Take();
+  if (!File.Doc) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
+    LogLoadFailure(Path, File.Result);
     return;
   }
-  WriteDevice(*DocIn, DevicesElement, MergeIn, Path);
+  WriteDevice(*File.Doc, DevicesElement, MergeIn, Path);
 }
 
 }  // namespace
@@ -69,9 +78,11 @@ int RunAggregation(unsigned LoaderThreads) {
   AppendDeclaration(DocOut);
   AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
   pugi::xml_document MergeIn;
-  if (!LoadXMLFile(PartDesciptionNameMerge_wxS, MergeIn)) {
+  const LoadResult MergeLoaded = LoadXMLFile(PartDesciptionNameMerge_wxS, MergeIn);
+  if (!MergeLoaded) {
     wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"),
                WxBytes(PartDesciptionNameMerge_wxS));
+    LogLoadFailure(PartDesciptionNameMerge_wxS, MergeLoaded);
     return ExitMergeFile;
   }
   AppendComment(DocOut, "test output, this works file");
@@ -80,16 +91,20 @@ int RunAggregation(unsigned LoaderThreads) {
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
 
   {
-    FileLoader Loader(xmls_to_process, &PartDescriptionKeepRules(), LoaderThreads);
-    for (size_t i = 0; i < xmls_to_process.size(); ++i) {
-      ProcessFile(Loader, i, xmls_to_process[i], DevicesElement, MergeIn);
-    }
+    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
+    FileLoader Loader(xmls_to_process, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); },
+                      LoaderThreads);
+    for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeIn);
   }
   if (dump_b) dump_to_stdout(DocOut, 0);
 
-  if (!SaveFile(PartDesciptionName_wxS, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); })) {
+  const SaveResult Saved =
+      SaveFile(PartDesciptionName_wxS, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
+  if (!Saved) {
     wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(PartDesciptionName_wxS));
+    wxLogVerbose("%s", WxBytes(PartDesciptionName_wxS + ": " + Saved.Reason));
     return ExitSaveFailed;
   }
+  if (!Saved.Note.empty()) wxLogVerbose("%s", WxBytes(PartDesciptionName_wxS + ": " + Saved.Note));
   return ExitDone;
 }

@@ -7,10 +7,12 @@
 // rejected; an unknown entity keeps its "&"; a character reference above 0xFF
 // in a file read byte by byte becomes its UTF-8 bytes instead of its low byte;
 // a processing instruction whose target merely begins with "xml" is not taken
-// for the declaration. Bytes are never converted.
+// for the declaration, and one ends at "?>", not at the first ">". Bytes are
+// never converted. Every rejection records why and where.
 #include "xml/load.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,16 +46,36 @@ struct OpenElement {
   size_t NameLength = 0;
 };
 
+// Why the reading stopped, and at which byte.
+struct Fault {
+  const char* At = nullptr;
+  std::string Reason;
+  bool OutOfMemory = false;
+};
+
 struct Cursor {
-  explicit Cursor(char* Buffer) : p(Buffer) {}
+  explicit Cursor(char* Buffer) : Begin(Buffer), p(Buffer) {}
+  const char* const Begin;                   // the buffer's first byte, for locating faults
   char* p;                                   // read head in a NUL-terminated buffer
   bool Utf8 = false;                         // how character references become bytes
   bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
   std::vector<std::string_view> Attributes;  // names of the element being read
   std::unordered_set<std::string_view> AttributeSet;
-  OpenElement Opened{};                      // the element the last start tag opened
+  Fault Failure;                             // set by the step that rejects the input
 };
+
+// Records why the input is rejected; the callers above only pass the false on.
+bool Fail(Cursor& C, const char* At, std::string Reason) {
+  C.Failure.At = At;
+  C.Failure.Reason = std::move(Reason);
+  return false;
+}
+
+bool FailOutOfMemory(Cursor& C) {
+  C.Failure.OutOfMemory = true;
+  return Fail(C, C.p, "out of memory");
+}
 
 // Byte classes, looked up in one table on the hot paths.
 enum : unsigned char {
@@ -63,7 +85,6 @@ enum : unsigned char {
   TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
   DoubleQuotedStop = 16, // where a value in double quotes stops or changes: '"', "&", NUL
   SingleQuotedStop = 32, // likewise in apostrophes
-  MarkupStop = 64,       // where a text that is not built needs a look: "<", "&", NUL
 };
 
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
@@ -74,7 +95,7 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
     const bool Name = Start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
     Classes[c] = (Space ? WhiteSpace | TextStop : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
   }
-  for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop | MarkupStop;
+  for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop;
   for (int c : {0, int('"'), int('&')}) Classes[c] |= DoubleQuotedStop;
   for (int c : {0, int('\''), int('&')}) Classes[c] |= SingleQuotedStop;
   return Classes;
@@ -101,6 +122,42 @@ bool StartsWithNoCase(const char* p, const char* Prefix) {
   return true;
 }
 
+// A name or a piece of markup quoted in a reason, cut short when long.
+std::string Excerpt(const char* p, size_t Length) {
+  constexpr size_t Longest = 64;
+  if (Length <= Longest) return std::string(p, Length);
+  return std::string(p, Longest) + "...";
+}
+
+// The 1-based line and byte column of At. CR LF and a lone CR end a line, so
+// a place counts the same before and after line ends are normalised.
+void Locate(const char* Begin, const char* At, unsigned long& Line, unsigned long& Column) {
+  Line = 1;
+  const char* LineStart = Begin;
+  for (const char* p = Begin; p < At; ++p) {
+    if (*p == '\n' || (*p == '\r' && (p + 1 == At || p[1] != '\n'))) {
+      ++Line;
+      LineStart = p + 1;
+    }
+  }
+  Column = static_cast<unsigned long>(At - LineStart) + 1;
+}
+
+std::string PlaceOf(const Cursor& C, const char* At) {
+  unsigned long Line, Column;
+  Locate(C.Begin, At, Line, Column);
+  return "line " + std::to_string(Line) + ", column " + std::to_string(Column);
+}
+
+std::string Describe(const Cursor& C, const OpenElement& Element) {
+  return "<" + Excerpt(Element.Name, Element.NameLength) + "> (opened at " + PlaceOf(C, Element.Name - 1) + ")";
+}
+
+// Input that stops while Element is open; At is where the buffer ends.
+bool FailEndsInside(Cursor& C, const OpenElement& Element, const char* At) {
+  return Fail(C, At, "the document ends inside " + Describe(C, Element));
+}
+
 // Eight blanks in a row, as indentation has them.
 bool EightBlanks(const char* p) {
   uint64_t Word;
@@ -125,7 +182,8 @@ char* SkipWhiteSpace(char* p, bool Utf8) {
   }
 }
 
-char* SkipName(char* p) {
+// The end of the name at p; null when p holds no name.
+char* NameEnd(char* p) {
   if (!IsNameStart(*p)) return nullptr;
   while (Is(*p, NameChar)) ++p;
   return p;
@@ -156,20 +214,26 @@ int DigitValue(char c, int Base) {
   return -1;
 }
 
-// "&#x41;" or "&#65;" at p. False when the reference is malformed or names no
-// XML character.
-bool DecodeCharacterReference(char*& p, bool Utf8, std::string& Out) {
+bool FailCharacterReference(Cursor& C, const char* At) {
+  const char* End = At;
+  while (End - At < 16 && *End && *End != ';' && *End != '<') ++End;
+  if (*End == ';') ++End;
+  return Fail(C, At, "malformed character reference \"" + Excerpt(At, End - At) + "\"");
+}
+
+// "&#x41;" or "&#65;" at p. Rejected when malformed or naming no XML character.
+bool DecodeCharacterReference(Cursor& C, char*& p, std::string& Out) {
   const int Base = p[2] == 'x' ? 16 : 10;
   char* q = p + (Base == 16 ? 3 : 2);
   unsigned long Code = 0;
   const char* Digits = q;
   for (int Digit; (Digit = DigitValue(*q, Base)) >= 0; ++q) {
     Code = Code * Base + Digit;
-    if (Code > 0x10FFFF) return false;
+    if (Code > 0x10FFFF) return FailCharacterReference(C, p);
   }
-  if (q == Digits || *q != ';') return false;
-  if (Code == 0 || (Code >= 0xD800 && Code <= 0xDFFF)) return false;
-  if (!Utf8 && Code <= 0xFF) {
+  if (q == Digits || *q != ';') return FailCharacterReference(C, p);
+  if (Code == 0 || (Code >= 0xD800 && Code <= 0xDFFF)) return FailCharacterReference(C, p);
+  if (!C.Utf8 && Code <= 0xFF) {
     Out += static_cast<char>(Code);
   } else {
     AppendUtf8(Code, Out);
@@ -179,8 +243,8 @@ bool DecodeCharacterReference(char*& p, bool Utf8, std::string& Out) {
 }
 
 // One "&..." at p. An unknown entity, or an "&" that starts none, stays as written.
-bool DecodeEntity(char*& p, bool Utf8, std::string& Out) {
-  if (p[1] == '#') return DecodeCharacterReference(p, Utf8, Out);
+bool DecodeEntity(Cursor& C, char*& p, std::string& Out) {
+  if (p[1] == '#') return DecodeCharacterReference(C, p, Out);
   static const struct { const char* Name; char Value; } Entities[] = {
       {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
   for (const auto& Entity : Entities) {
@@ -208,7 +272,8 @@ bool ReadAttributeValue(Cursor& C, char Quote, std::string_view& Value) {
   }
   C.Text.assign(C.p, p);
   while (*p != Quote) {
-    if (!*p || !DecodeEntity(p, C.Utf8, C.Text)) return false;
+    if (!*p) return Fail(C, C.p - 1, "unterminated attribute value");
+    if (!DecodeEntity(C, p, C.Text)) return false;
     char* Plain = p;
     while (!Is(*p, Stop)) ++p;
     C.Text.append(Plain, p);
@@ -228,10 +293,10 @@ char* ScanPlainText(char* p) {
   }
 }
 
-// A text up to the next "<", condensed, entities decoded: a span of the
-// buffer when nothing changes, else C.Text. White space that a reference
-// produces is kept: only white space written as such is condensed.
-bool ReadText(Cursor& C, std::string_view& Value) {
+// A text inside Element up to the next "<", condensed, entities decoded: a
+// span of the buffer when nothing changes, else C.Text. White space that a
+// reference produces is kept: only white space written as such is condensed.
+bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
   if (char* End = ScanPlainText(C.p)) {
     Value = std::string_view(C.p, End - C.p);
     C.p = End;
@@ -245,27 +310,30 @@ bool ReadText(Cursor& C, std::string_view& Value) {
     C.Text.append(p, Stop);
     p = Stop;
     if (*p == '&') {
-      if (!DecodeEntity(p, C.Utf8, C.Text)) return false;
+      if (!DecodeEntity(C, p, C.Text)) return false;
       continue;
     }
     if (!IsWhiteSpace(*p)) break;
     while (IsWhiteSpace(*p)) ++p;
     if (*p && *p != '<') C.Text += ' ';
   }
+  if (*p != '<') return FailEndsInside(C, Element, p);
   Value = C.Text;
   C.p = p;
-  return *p == '<';
+  return true;
 }
 
-// A text that is not built is only checked: it must end at a "<", and its
-// references must be well-formed.
-bool SkipText(Cursor& C) {
+// A text that is not built is only checked: its references must be
+// well-formed, and it must end at a "<".
+bool SkipText(Cursor& C, const OpenElement& Element) {
   char* End = std::strchr(C.p, '<');
-  if (!End) return false;
-  for (char* p = C.p; (p = static_cast<char*>(std::memchr(p, '&', End - p)));) {
+  char* const Checked = End ? End : C.p + std::strlen(C.p);
+  for (char* p = C.p; (p = static_cast<char*>(std::memchr(p, '&', Checked - p)));) {
     C.Text.clear();
-    if (!DecodeEntity(p, C.Utf8, C.Text) || p > End) return false;
+    if (!DecodeEntity(C, p, C.Text)) return false;
+    if (p > Checked) return FailCharacterReference(C, Checked);
   }
+  if (!End) return FailEndsInside(C, Element, Checked);
   C.p = End;
   return true;
 }
@@ -295,36 +363,73 @@ bool AddAttributeName(Cursor& C, std::string_view Name) {
 // name = "value" or name = 'value'; p stands on the name. Value is a span of
 // the buffer or C.Text, valid until the next value is read.
 bool ReadNameAndValue(Cursor& C, std::string_view& Name, std::string_view& Value) {
-  char* NameStart = C.p;
-  char* NameEnd = SkipName(NameStart);
-  if (!NameEnd) return false;
-  char* p = SkipWhiteSpace(NameEnd, C.Utf8);
-  if (*p != '=') return false;
+  char* const Start = C.p;
+  char* const End = NameEnd(Start);
+  if (!End) return Fail(C, Start, "expected an attribute name, \">\" or \"/>\"");
+  char* p = SkipWhiteSpace(End, C.Utf8);
+  if (*p != '=') return Fail(C, p, "expected \"=\" after the attribute name \"" + Excerpt(Start, End - Start) + "\"");
   p = SkipWhiteSpace(p + 1, C.Utf8);
-  if (*p != '"' && *p != '\'') return false;
+  if (*p != '"' && *p != '\'') return Fail(C, p, "attribute value without quotes");
   C.p = p + 1;
-  Name = std::string_view(NameStart, NameEnd - NameStart);
+  Name = std::string_view(Start, End - Start);
   return ReadAttributeValue(C, *p, Value);
 }
 
+// pugixml takes names NUL-terminated only. Names lie in the loader's own
+// writable buffer (hence the const_cast), and the byte after a name stands in
+// for the terminator while pugixml copies it, then gets its value back.
+class TerminatedName {
+ public:
+  explicit TerminatedName(std::string_view Name)
+      : End_(const_cast<char*>(Name.data() + Name.size())), Saved_(*End_) { *End_ = '\0'; }
+  ~TerminatedName() { *End_ = Saved_; }
+  TerminatedName(const TerminatedName&) = delete;
+  TerminatedName& operator=(const TerminatedName&) = delete;
+
+ private:
+  char* const End_;
+  const char Saved_;
+};
+
 // One attribute, added to Element unless it is null.
 bool ReadAttribute(Cursor& C, pugi::xml_node Element) {
+  char* const Start = C.p;
   std::string_view Name, Value;
-  if (!ReadNameAndValue(C, Name, Value) || !AddAttributeName(C, Name)) return false;
+  if (!ReadNameAndValue(C, Name, Value)) return false;
+  if (!AddAttributeName(C, Name)) return Fail(C, Start, "attribute \"" + Excerpt(Name.data(), Name.size()) + "\" given twice");
   if (!Element) return true;
-  char* NameEnd = const_cast<char*>(Name.data() + Name.size());
-  const char Saved = *NameEnd;
-  *NameEnd = '\0';
-  pugi::xml_attribute Attribute = Element.append_attribute(Name.data());
-  *NameEnd = Saved;
-  return Attribute && Attribute.set_value(Value.data(), Value.size());
+  pugi::xml_attribute Attribute;
+  {
+    const TerminatedName Terminated(Name);
+    Attribute = Element.append_attribute(Name.data());
+  }
+  if (!Attribute || !Attribute.set_value(Value.data(), Value.size())) return FailOutOfMemory(C);
+  return true;
 }
 
-enum class Tag { Invalid, Complete, Element, Open, Declaration };
+// A node of Type holding Value, appended to Parent.
+bool AppendValue(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type, const char* Value, size_t Size) {
+  pugi::xml_node Node = Parent.append_child(Type);
+  if (!Node || !Node.set_value(Value, Size)) return FailOutOfMemory(C);
+  return true;
+}
+
+// What one piece of markup was. A start tag's element is Opened, whose end
+// tag is still to come; an empty-element tag's element is complete.
+enum class Tag { Invalid, Complete, EmptyElementTag, StartTag, Declaration };
+
+struct Markup {
+  Tag Kind = Tag::Invalid;
+  OpenElement Opened{};
+};
+
+// The markup of a step whose failure Fail has just recorded.
+Markup Rejected(bool) { return {}; }
 
 // Whether the start tag whose attributes begin at p gives the rule's
 // attribute one of its values. Reads ahead without moving the cursor; a start
-// tag that does not parse is left for the reading proper to reject.
+// tag that does not parse is left for the reading proper to reject, which
+// records its own reason over any recorded here.
 bool MeetsCondition(Cursor& C, char* p, const KeepRule& Rule) {
   if (Rule.Attribute.empty()) return true;
   char* const Resume = C.p;
@@ -343,12 +448,12 @@ bool MeetsCondition(Cursor& C, char* p, const KeepRule& Rule) {
   return Meets;
 }
 
-// Where the child element whose name ends at NameEnd goes: built under Parent
+// Where the child element whose name ends at End goes: built under Parent
 // unless Parent's rules leave it out.
-Target ChildTarget(Cursor& C, const Target& Parent, std::string_view Name, char* NameEnd) {
+Target ChildTarget(Cursor& C, const Target& Parent, std::string_view Name, char* End) {
   if (!Parent.Node || !Parent.Rules) return {Parent.Node, nullptr};
   for (const KeepRule& Rule : *Parent.Rules) {
-    if (Name == Rule.Name && MeetsCondition(C, NameEnd, Rule)) {
+    if (Name == Rule.Name && MeetsCondition(C, End, Rule)) {
       return {Parent.Node, Rule.Children.empty() ? nullptr : &Rule.Children};
     }
   }
@@ -358,69 +463,79 @@ Target ChildTarget(Cursor& C, const Target& Parent, std::string_view Name, char*
 // Non-element markup is built only where everything is.
 pugi::xml_node BuildParent(const Target& Parent) { return Parent.Rules ? pugi::xml_node() : Parent.Node; }
 
-// "<name attributes>" or "<name attributes/>"; p stands on "<". C.Open
-// receives the element, built or not.
-Tag ReadElement(Cursor& C, const Target& Parent) {
-  char* NameStart = C.p + 1;
-  char* NameEnd = SkipName(NameStart);
-  Target Into = ChildTarget(C, Parent, std::string_view(NameStart, NameEnd - NameStart), NameEnd);
+// "<name attributes>" or "<name attributes/>"; p stands on "<" and a name
+// follows it. The element comes back built or not, as its parent's rules say.
+Markup ReadElement(Cursor& C, const Target& Parent) {
+  char* const Start = C.p;
+  char* const Name = C.p + 1;
+  char* const End = NameEnd(Name);
+  const std::string_view NameView(Name, End - Name);
+  Target Into = ChildTarget(C, Parent, NameView, End);
   if (Into.Node) {
-    const char Saved = *NameEnd;
-    *NameEnd = '\0';
-    Into.Node = Into.Node.append_child(NameStart);
-    *NameEnd = Saved;
-    if (!Into.Node) return Tag::Invalid;  // out of memory
+    const TerminatedName Terminated(NameView);
+    Into.Node = Into.Node.append_child(Name);
+    if (!Into.Node) return Rejected(FailOutOfMemory(C));
   }
-  C.Opened = {Into, NameStart, static_cast<size_t>(NameEnd - NameStart)};
-  C.p = NameEnd;
+  const OpenElement Opened{Into, Name, NameView.size()};
+  C.p = End;
   C.Attributes.clear();
   if (!C.AttributeSet.empty()) C.AttributeSet.clear();
   for (;;) {
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (*C.p == '/') {
-      if (C.p[1] != '>') return Tag::Invalid;
+      if (C.p[1] != '>') return Rejected(Fail(C, C.p, "expected \">\" after \"/\""));
       C.p += 2;
-      return Tag::Element;
+      return {Tag::EmptyElementTag, Opened};
     }
     if (*C.p == '>') {
       ++C.p;
-      return Tag::Open;
+      return {Tag::StartTag, Opened};
     }
-    if (!*C.p || !ReadAttribute(C, Into.Node)) return Tag::Invalid;
+    if (!*C.p) return Rejected(Fail(C, Start, "unterminated start tag <" + Excerpt(Name, NameView.size()) + ">"));
+    if (!ReadAttribute(C, Into.Node)) return {};
   }
 }
 
 // Markup between Start and Stop becomes a node holding it unchanged.
-Tag ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type,
-                  const char* Start, const char* Stop) {
+Markup ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type, const char* Start,
+                     const char* Stop, const char* Unterminated) {
   char* Content = C.p + std::strlen(Start);
   char* End = std::strstr(Content, Stop);
-  if (!End) return Tag::Invalid;
-  if (Parent) Parent.append_child(Type).set_value(Content, End - Content);
+  if (!End) return Rejected(Fail(C, C.p, Unterminated));
+  if (Parent && !AppendValue(C, Parent, Type, Content, End - Content)) return {};
   C.p = End + std::strlen(Stop);
-  return Tag::Complete;
+  return {Tag::Complete};
 }
 
-// "<?...>" or "<!...>" markup that is kept as written, up to the first ">".
-// Content that shows the first ">" is not the real end is rejected.
-Tag ReadUnknown(Cursor& C, pugi::xml_node Parent) {
-  char* Content = C.p + 1;
-  char* End = std::strchr(Content, '>');
-  if (!End) return Tag::Invalid;
-  const std::string_view Value(Content, End - Content);
-  if (Value[0] == '?' && (Value.size() < 2 || Value.back() != '?')) return Tag::Invalid;
-  if (Value[0] == '!' && Value.find_first_of("<[") != std::string_view::npos) return Tag::Invalid;
-  if (Parent) Parent.append_child(pugi::node_pi).set_value(Content, End - Content);
+// "<?target content?>", kept whole: it ends at the first "?>", and its
+// target must be a name.
+Markup ReadProcessingInstruction(Cursor& C, pugi::xml_node Parent) {
+  char* const Content = C.p + 1;
+  if (!NameEnd(Content + 1)) return Rejected(Fail(C, C.p, "processing instruction without a target name"));
+  char* const End = std::strstr(Content + 1, "?>");
+  if (!End) return Rejected(Fail(C, C.p, "unterminated processing instruction"));
+  if (Parent && !AppendValue(C, Parent, pugi::node_pi, Content, End + 1 - Content)) return {};
+  C.p = End + 2;
+  return {Tag::Complete};
+}
+
+// "<!...>" markup other than a comment or CDATA, such as a DOCTYPE, kept as
+// written up to the first ">". One holding "<" or "[" goes on past that ">":
+// a DOCTYPE's internal subset, whose entity declarations are not supported.
+Markup ReadBangMarkup(Cursor& C, pugi::xml_node Parent) {
+  char* const Content = C.p + 1;
+  char* const End = std::strchr(Content, '>');
+  const std::string_view Value(Content, End ? End - Content : std::strlen(Content));
+  if (Value.find_first_of("<[") != std::string_view::npos) {
+    if (StartsWith(Content, "!DOCTYPE")) {
+      return Rejected(Fail(C, C.p, "a DOCTYPE with an internal subset is not supported"));
+    }
+    return Rejected(Fail(C, C.p, "\"<\" or \"[\" inside \"<!\" markup"));
+  }
+  if (!End) return Rejected(Fail(C, C.p, "unterminated \"<!\" markup"));
+  if (Parent && !AppendValue(C, Parent, pugi::node_pi, Value.data(), Value.size())) return {};
   C.p = End + 1;
-  return Tag::Complete;
-}
-
-// One pseudo-attribute of the declaration, whose name need only begin with Field.
-bool ReadDeclarationField(Cursor& C, std::string& Value) {
-  std::string_view Name, Read;
-  if (!ReadNameAndValue(C, Name, Read)) return false;
-  Value = Read;
-  return true;
+  return {Tag::Complete};
 }
 
 // The encoding a declaration names decides how later references become bytes.
@@ -429,13 +544,24 @@ bool NamesUtf8(const std::string& Encoding) {
          StartsWithNoCase(Encoding.c_str(), "UTF8");
 }
 
+bool AppendDeclaration(Cursor& C, pugi::xml_node Parent, const char* const Fields[3], const std::string Values[3]) {
+  pugi::xml_node Declaration = Parent.append_child(pugi::node_declaration);
+  if (!Declaration) return FailOutOfMemory(C);
+  for (int Field = 0; Field < 3; ++Field) {
+    if (Values[Field].empty()) continue;
+    if (!Declaration.append_attribute(Fields[Field]).set_value(Values[Field].c_str())) return FailOutOfMemory(C);
+  }
+  return true;
+}
+
 // "<?xml version=... encoding=... standalone=...?>": only these three are
 // kept, each from the last pseudo-attribute whose name begins with it, in any
 // case. Anything else up to the first ">" is passed over. The first
 // declaration decides the encoding, unless a byte-order mark did.
-Tag ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
+Markup ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
   static const char* const Fields[] = {"version", "encoding", "standalone"};
   std::string Values[3];
+  char* const Start = C.p;
   C.p += 5;
   for (;;) {
     if (*C.p == '>') break;
@@ -443,23 +569,21 @@ Tag ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
     int Field = 0;
     while (Field < 3 && !StartsWithNoCase(C.p, Fields[Field])) ++Field;
     if (Field < 3) {
-      if (!ReadDeclarationField(C, Values[Field])) return Tag::Invalid;
+      std::string_view Name, Value;
+      if (!ReadNameAndValue(C, Name, Value)) return {};
+      Values[Field] = Value;
     } else {
       while (*C.p && *C.p != '>' && !IsWhiteSpace(*C.p)) ++C.p;
     }
-    if (!*C.p) return Tag::Invalid;
+    if (!*C.p) return Rejected(Fail(C, Start, "unterminated XML declaration"));
   }
   ++C.p;
   if (!C.EncodingKnown) {
     C.Utf8 = NamesUtf8(Values[1]);
     C.EncodingKnown = true;
   }
-  if (!Parent) return Tag::Declaration;
-  pugi::xml_node Declaration = Parent.append_child(pugi::node_declaration);
-  for (int Field = 0; Field < 3; ++Field) {
-    if (!Values[Field].empty()) Declaration.append_attribute(Fields[Field]).set_value(Values[Field].c_str());
-  }
-  return Tag::Declaration;
+  if (Parent && !AppendDeclaration(C, Parent, Fields, Values)) return {};
+  return {Tag::Declaration};
 }
 
 bool IsDeclarationStart(const char* p) {
@@ -468,58 +592,71 @@ bool IsDeclarationStart(const char* p) {
 
 // One piece of markup at p, which stands on "<" (end tags aside). A
 // declaration is markup of the document alone.
-Tag ReadMarkup(Cursor& C, const Target& Parent, bool TopLevel) {
+Markup ReadMarkup(Cursor& C, const Target& Parent, bool TopLevel) {
   const char* p = C.p;
   if (IsNameStart(p[1])) return ReadElement(C, Parent);
-  if (IsDeclarationStart(p)) return TopLevel ? ReadDeclaration(C, BuildParent(Parent)) : Tag::Invalid;
+  if (IsDeclarationStart(p)) {
+    if (!TopLevel) return Rejected(Fail(C, C.p, "an XML declaration inside an element"));
+    return ReadDeclaration(C, BuildParent(Parent));
+  }
   if (StartsWith(p, "<!--")) {
-    return ReadDelimited(C, BuildParent(Parent), pugi::node_comment, "<!--", "-->");
+    return ReadDelimited(C, BuildParent(Parent), pugi::node_comment, "<!--", "-->", "unterminated comment");
   }
   if (StartsWith(p, "<![CDATA[")) {
-    return ReadDelimited(C, BuildParent(Parent), pugi::node_cdata, "<![CDATA[", "]]>");
+    return ReadDelimited(C, BuildParent(Parent), pugi::node_cdata, "<![CDATA[", "]]>",
+                         "unterminated CDATA section");
   }
-  if (p[1] == '!' || p[1] == '?') return ReadUnknown(C, BuildParent(Parent));
-  return Tag::Invalid;
+  if (p[1] == '?') return ReadProcessingInstruction(C, BuildParent(Parent));
+  if (p[1] == '!') return ReadBangMarkup(C, BuildParent(Parent));
+  if (p[1] == '/') return Rejected(Fail(C, C.p, "end tag outside any element"));
+  return Rejected(Fail(C, C.p, "\"<\" not followed by a name or markup"));
 }
 
 // "</name>" or "</name >" closing Element; p stands on "<".
 bool ReadEndTag(Cursor& C, const OpenElement& Element) {
   char* p = C.p + 2;
   // The buffer ends in a NUL, which no name holds, so this stops in time.
-  for (size_t i = 0; i < Element.NameLength; ++i, ++p) {
-    if (*p != Element.Name[i]) return false;
+  size_t i = 0;
+  while (i < Element.NameLength && p[i] == Element.Name[i]) ++i;
+  const char* const Given = NameEnd(p);
+  if (i < Element.NameLength || (Given && Given != p + i)) {
+    if (!Given) return Fail(C, C.p, "end tag without a name");
+    return Fail(C, C.p, "end tag </" + Excerpt(p, Given - p) + "> does not match " + Describe(C, Element));
   }
-  p = SkipWhiteSpace(p, C.Utf8);
-  if (*p != '>') return false;
+  p = SkipWhiteSpace(p + i, C.Utf8);
+  if (!*p) return FailEndsInside(C, Element, p);
+  if (*p != '>') return Fail(C, p, "expected \">\" to close the end tag </" + Excerpt(Element.Name, Element.NameLength) + ">");
   C.p = p + 1;
   return true;
 }
 
 bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
-  const Target Parent = Open.back().Into;
+  const OpenElement& Inside = Open.back();
   if (*C.p != '<') {
-    pugi::xml_node Into = BuildParent(Parent);
-    if (!Into) return SkipText(C);
+    pugi::xml_node Into = BuildParent(Inside.Into);
+    if (!Into) return SkipText(C, Inside);
     std::string_view Text;
-    if (!ReadText(C, Text)) return false;
-    if (!IsBlank(Text)) Into.append_child(pugi::node_pcdata).set_value(Text.data(), Text.size());
-    return true;
+    if (!ReadText(C, Inside, Text)) return false;
+    return IsBlank(Text) || AppendValue(C, Into, pugi::node_pcdata, Text.data(), Text.size());
   }
   if (C.p[1] == '/') {
-    if (!ReadEndTag(C, Open.back())) return false;
+    if (!ReadEndTag(C, Inside)) return false;
     Open.pop_back();
     return true;
   }
-  const Tag Read = ReadMarkup(C, Parent, false);
-  if (Read == Tag::Invalid) return false;
-  if ((Read == Tag::Element || Read == Tag::Open) && Open.size() >= MaxXMLDepth) return false;
-  if (Read == Tag::Open) Open.push_back(C.Opened);
+  const char* const Start = C.p;
+  const Markup Read = ReadMarkup(C, Inside.Into, false);
+  if (Read.Kind == Tag::Invalid) return false;
+  const bool IsElement = Read.Kind == Tag::EmptyElementTag || Read.Kind == Tag::StartTag;
+  if (IsElement && Open.size() >= MaxXMLDepth) {
+    return Fail(C, Start, "elements nested deeper than " + std::to_string(MaxXMLDepth) + " levels");
+  }
+  if (Read.Kind == Tag::StartTag) Open.push_back(Read.Opened);
   return true;
 }
 
-bool ParseDocument(char* Buffer, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
-  Cursor C{Buffer};
-  C.EncodingKnown = StartsWith(Buffer, ByteOrderMark);
+bool ParseDocument(Cursor& C, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+  C.EncodingKnown = StartsWith(C.p, ByteOrderMark);
   C.Utf8 = C.EncodingKnown;
   const Target TopLevel{Doc, Keep};
   bool Empty = true;
@@ -527,14 +664,15 @@ bool ParseDocument(char* Buffer, pugi::xml_document& Doc, const std::vector<Keep
   for (;;) {
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (Open.empty()) {
-      if (!*C.p) return !Empty;
-      if (*C.p != '<') return false;
-      const Tag Read = ReadMarkup(C, TopLevel, true);
-      if (Read == Tag::Invalid) return false;
-      if (Read == Tag::Open) Open.push_back(C.Opened);
+      if (!*C.p) return !Empty || Fail(C, C.p, "the file holds only white space");
+      if (*C.p != '<') return Fail(C, C.p, "text outside any element");
+      const Markup Read = ReadMarkup(C, TopLevel, true);
+      if (Read.Kind == Tag::Invalid) return false;
+      if (Read.Kind == Tag::StartTag) Open.push_back(Read.Opened);
       Empty = false;
     } else {
-      if (!*C.p || !ReadContentItem(C, Open)) return false;
+      if (!*C.p) return FailEndsInside(C, Open.back(), C.p);
+      if (!ReadContentItem(C, Open)) return false;
     }
   }
 }
@@ -561,67 +699,110 @@ void NormaliseLineEnds(char* Text, size_t& Size) {
 // leaves them.
 constexpr size_t Padding = 8;
 
-// A file that grew after it was measured gets a larger buffer.
-std::unique_ptr<char[]> Grow(std::unique_ptr<char[]> Buffer, size_t Size, size_t& Capacity) {
-  Capacity *= 2;
-  std::unique_ptr<char[]> Larger(new char[Capacity + Padding]);
-  std::memcpy(Larger.get(), Buffer.get(), Size);
-  return Larger;
+LoadResult Loaded() {
+  LoadResult Result;
+  Result.Loaded = true;
+  return Result;
+}
+
+LoadResult Failed(std::string Reason, bool ResourceShortage = false) {
+  LoadResult Result;
+  Result.Reason = std::move(Reason);
+  Result.ResourceShortage = ResourceShortage;
+  return Result;
+}
+
+LoadResult FailedAt(const char* Begin, const Fault& Failure) {
+  LoadResult Result = Failed(Failure.Reason, Failure.OutOfMemory);
+  if (!Failure.OutOfMemory) Locate(Begin, Failure.At, Result.Line, Result.Column);
+  return Result;
 }
 
 // Text is NUL-terminated at Text[Size] and is changed in place.
-bool LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
   Doc.reset();
-  if (Size == 0 || std::memchr(Text, '\0', Size)) return false;
+  if (Size == 0) return Failed("the file is empty");
+  if (const char* Nul = static_cast<const char*>(std::memchr(Text, '\0', Size))) {
+    return FailedAt(Text, {Nul, "a NUL byte"});
+  }
   NormaliseLineEnds(Text, Size);
+  Cursor C{Text};
   bool Parsed = false;
   try {
-    Parsed = ParseDocument(Text, Doc, Keep);
+    Parsed = ParseDocument(C, Doc, Keep);
   } catch (const std::bad_alloc&) {
-    Parsed = false;
+    FailOutOfMemory(C);
   }
-  if (!Parsed) Doc.reset();
-  return Parsed;
+  if (Parsed) return Loaded();
+  Doc.reset();
+  return FailedAt(Text, C.Failure);
 }
 
-// The whole file, NUL-terminated; Size excludes the terminator.
-std::unique_ptr<char[]> ReadWholeFile(const std::string& Path, size_t& Size) {
-  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (File < 0) return nullptr;
-  struct stat Status;
-  std::unique_ptr<char[]> Buffer;
-  size_t Capacity = 0;
-  Size = 0;
-  if (fstat(File, &Status) == 0 && S_ISREG(Status.st_mode)) {
-    Capacity = static_cast<size_t>(Status.st_size) + 1;
-    Buffer.reset(new char[Capacity + Padding]);
+// Errors that say the system ran short, not that the file is bad.
+bool IsResourceShortage(int Error) {
+  return Error == EMFILE || Error == ENFILE || Error == ENOMEM || Error == EINTR || Error == EAGAIN ||
+         Error == ENOBUFS;
+}
+
+LoadResult SystemFailure(int Error) { return Failed(std::strerror(Error), IsResourceShortage(Error)); }
+
+// The most one file may take: a buffer of its size and a tree several times
+// larger must fit in the memory the process may use, so that a huge or sparse
+// file fails at once instead of filling memory and swap first.
+uint64_t LargestFile() {
+  uint64_t Memory = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  for (int Resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    struct rlimit Limit;
+    if (getrlimit(Resource, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
+      Memory = std::min<uint64_t>(Memory, Limit.rlim_cur);
+    }
   }
-  while (Buffer) {
-    if (Size == Capacity) Buffer = Grow(std::move(Buffer), Size, Capacity);
+  return Memory / 4;
+}
+
+// Reads the open regular file into Buffer, NUL-terminated; Size excludes the
+// terminator. A file that grows meanwhile is read up to the size it had.
+LoadResult ReadOpenFile(int File, std::unique_ptr<char[]>& Buffer, size_t& Size) {
+  struct stat Status;
+  if (fstat(File, &Status) != 0) return SystemFailure(errno);
+  if (!S_ISREG(Status.st_mode)) return Failed("not a regular file");
+  if (static_cast<uint64_t>(Status.st_size) > LargestFile()) return Failed("out of memory", true);
+  const size_t Capacity = static_cast<size_t>(Status.st_size);
+  Buffer.reset(new (std::nothrow) char[Capacity + Padding]);
+  if (!Buffer) return Failed("out of memory", true);
+  Size = 0;
+  while (Size < Capacity) {
     const ssize_t Read = read(File, Buffer.get() + Size, Capacity - Size);
     if (Read == 0) break;
-    if (Read < 0 && errno != EINTR) Buffer.reset();
+    if (Read < 0 && errno != EINTR) return SystemFailure(errno);
     if (Read > 0) Size += static_cast<size_t>(Read);
   }
-  close(File);
-  if (Buffer) std::memset(Buffer.get() + Size, 0, Padding);
-  return Buffer;
+  std::memset(Buffer.get() + Size, 0, Padding);
+  return Loaded();
 }
 
 }  // namespace
 
-bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+  Doc.reset();
+  // Non-blocking, so that opening a FIFO or device never waits; only a
+  // regular file is read.
+  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (File < 0) return SystemFailure(errno);
+  std::unique_ptr<char[]> Buffer;
   size_t Size = 0;
-  std::unique_ptr<char[]> Buffer = ReadWholeFile(Path, Size);
-  if (!Buffer) {
-    Doc.reset();
-    return false;
-  }
+  const LoadResult Read = ReadOpenFile(File, Buffer, Size);
+  close(File);
+  if (!Read) return Read;
   return LoadBuffer(Buffer.get(), Size, Doc, Keep);
 }
 
-bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
-  std::unique_ptr<char[]> Buffer(new char[Text.size() + Padding]);
+LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+  std::unique_ptr<char[]> Buffer(new (std::nothrow) char[Text.size() + Padding]);
+  if (!Buffer) {
+    Doc.reset();
+    return Failed("out of memory", true);
+  }
   std::memcpy(Buffer.get(), Text.data(), Text.size());
   std::memset(Buffer.get() + Text.size(), 0, Padding);
   return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep);

@@ -19,7 +19,8 @@ constexpr unsigned MaxXMLDepth = 1000;
 //   "encoding" and "standalone", each present only when not empty;
 // - markup the loader does not model (processing instructions, DOCTYPE and
 //   other "<!" declarations) is node_pi with an empty name, whose value is the
-//   text between "<" and ">".
+//   text between "<" and ">"; a processing instruction ends at "?>", so its
+//   value is "?target content?".
 
 /// The part of a document to build, when only that part is read: elements
 /// named Name (and, when Attribute is set, whose attribute of that name has
@@ -34,13 +35,27 @@ struct KeepRule {
   std::vector<std::string> Values = {};
 };
 
+/// What a load gave: on failure, why, and where in the file when the fault
+/// is at a place in it.
+struct LoadResult {
+  bool Loaded = false;
+  std::string Reason;         // a short phrase in plain words; "" when loaded
+  unsigned long Line = 0;     // 1-based; 0 when the fault has no place in the file
+  unsigned long Column = 0;   // 1-based, counted in bytes
+  bool ResourceShortage = false;  // memory, descriptors or an interrupted read, not the file's content
+
+  explicit operator bool() const { return Loaded; }
+};
+
 /// Loads the file at Path into Doc, replacing its content; with Keep, only the
-/// top-level elements Keep names and what the rules keep below them. False,
-/// with Doc empty, when the file cannot be opened or read, is not a regular
-/// file, is empty, does not parse, or memory runs out. Logs nothing.
-bool LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
-                 const std::vector<KeepRule>* Keep = nullptr);
+/// top-level elements Keep names and what the rules keep below them. On
+/// failure Doc is empty and the result says why: the file cannot be opened or
+/// read, is not a regular file, is empty, does not parse, or memory runs out
+/// (also for a file larger than memory could hold). Never blocks on a FIFO or
+/// device and never throws. Logs nothing.
+LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
+                       const std::vector<KeepRule>* Keep = nullptr);
 
 /// Loads the bytes of Text as if they were the content of a file.
-bool LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
-                   const std::vector<KeepRule>* Keep = nullptr);
+LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
+                         const std::vector<KeepRule>* Keep = nullptr);

@@ -22,6 +22,13 @@ void Require(bool Holds, const char* What) {
   std::abort();
 }
 
+// A partial load fails where a whole load fails, for the same reason.
+void RequireSameResult(const LoadResult& Whole, const LoadResult& Part) {
+  Require(Whole.Loaded == Part.Loaded, "a partial load agrees");
+  Require(Whole.Reason == Part.Reason, "a partial load fails for the same reason");
+  Require(Whole.Line == Part.Line && Whole.Column == Part.Column, "a partial load fails at the same place");
+}
+
 const char XPathDocument[] =
     "<AVRPART><ADMIN><PART_NAME>ATmega8</PART_NAME><SIGNATURE><A>$1E</A></SIGNATURE></ADMIN>"
     "<V2><templates><module class=\"NVM\"><registers memspace=\"FUSE\"><f enum=\"E\"/></registers>"
@@ -51,18 +58,18 @@ void PrepareChecks() {
 void CheckLoad(const uint8_t* Data, size_t Size) {
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
   pugi::xml_document Doc, Part;
-  const bool Loaded = LoadXMLString(Text, Doc);
-  Require(Loaded == LoadXMLString(Text, Part, &PartDescriptionKeepRules()), "a partial load agrees");
+  const LoadResult Loaded = LoadXMLString(Text, Doc);
+  RequireSameResult(Loaded, LoadXMLString(Text, Part, &PartDescriptionKeepRules()));
   if (!Loaded) return;
   pugi::xml_document Again;
-  Require(LoadXMLString(PrintXMLDocument(Doc), Again), "printed document loads again");
+  Require(bool(LoadXMLString(PrintXMLDocument(Doc), Again)), "printed document loads again");
 }
 
 void CheckXPath(const uint8_t* Data, size_t Size) {
   static pugi::xml_document Doc;
   static pugi::xml_document Holder;
   if (!Doc.first_child()) {
-    Require(LoadXMLString(XPathDocument, Doc), "fixed document loads");
+    Require(bool(LoadXMLString(XPathDocument, Doc)), "fixed document loads");
     Holder.append_child("Fuses").append_copy(Doc.document_element());
   }
   const std::string Expression(reinterpret_cast<const char*>(Data), Size);
@@ -79,16 +86,16 @@ void CheckXPath(const uint8_t* Data, size_t Size) {
 
 void CheckDevice(const uint8_t* Data, size_t Size) {
   static pugi::xml_document MergeIn;
-  if (!MergeIn.first_child()) Require(LoadXMLString(MergeDocument, MergeIn), "fixed merge file loads");
+  if (!MergeIn.first_child()) Require(bool(LoadXMLString(MergeDocument, MergeIn)), "fixed merge file loads");
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
   pugi::xml_document Whole, Part;
-  const bool Loaded = LoadXMLString(Text, Whole);
-  Require(Loaded == LoadXMLString(Text, Part, &PartDescriptionKeepRules()), "a partial load agrees");
+  const LoadResult Loaded = LoadXMLString(Text, Whole);
+  RequireSameResult(Loaded, LoadXMLString(Text, Part, &PartDescriptionKeepRules()));
   if (!Loaded) return;
   const std::string Printed = DeviceElements(Whole, MergeIn);
   Require(Printed == DeviceElements(Part, MergeIn), "the partial load gives the same device");
   pugi::xml_document Again;
-  Require(LoadXMLString(Printed, Again), "the aggregate document loads again");
+  Require(bool(LoadXMLString(Printed, Again)), "the aggregate document loads again");
   for (const pugi::xml_node& Device : Again.child("Devices").children()) {
     Require(Device.type() != pugi::node_element || IsValidDeviceName(Device.name()), "device names are valid");
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -80,6 +82,8 @@ const Difference Differences[] = {
     // A processing instruction whose target begins with "xml" is no declaration.
     {"<?xml-stylesheet href=\"a\"?><a/>", "<?xml-stylesheet href=\"a\"?>\n<a />\n",
      "<?xml ?>\n<a />\n"},
+    // A processing instruction ends at "?>", not at the first ">".
+    {"<?p a>b?><a><?q x>y ?></a>", "<?p a>b?>\n<a>\n    <?q x>y ?>\n</a>\n", "<?p a>\n"},
     // Declaration fields are escaped when printed, so that they read back the same.
     {"<?xml version=\"1&quot;&lt;\"?><a/>", "<?xml version=\"1&quot;&lt;\" ?>\n<a />\n",
      "<?xml version=\"1\"<\" ?>\n<a />\n"},
@@ -94,7 +98,6 @@ const Difference Differences[] = {
     {"<?xml version=\"1.0\"", "", "<?xml version=\"1.0\" ?>\n"},
     {"<?xml version ?><a>x</a>", "", "<?xml ?>\n"},
     {"<!DOCTYPE a [<!ELEMENT a ANY>]><a/>", "", "<!DOCTYPE a [<!ELEMENT a ANY>\n"},
-    {"<?p a>b?><a/>", "", "<?p a>\n"},
     {"<a><?xml version=\"2\"?></a>", "", "<a>\n<?xml version=\"2\" ?>\n</a>\n"},
     {"<a>&#0;</a>", "", "<a>&#x00;</a>\n"},
     {"<a>&#xD800;</a>", "", "<a>&#x00;</a>\n"},
@@ -152,14 +155,86 @@ TEST(LoadXMLString, KeepsNodeKinds) {
   EXPECT_STREQ("s", Root.next_sibling().name());
 }
 
+// One broken input per reason the loader gives, with the place it names.
+struct Rejection {
+  std::string Input;
+  unsigned long Line, Column;
+  std::string Reason;
+};
+void PrintTo(const Rejection& Case, std::ostream* Out) { *Out << Case.Input; }
+
+const Rejection Rejections[] = {
+    {"<a>\n  <b>\n  </c>\n</a>", 3, 3, "end tag </c> does not match <b> (opened at line 2, column 3)"},
+    {"<a>\n <b>x</b>\n", 3, 1, "the document ends inside <a> (opened at line 1, column 1)"},
+    {"<a>\r\n<b>text", 2, 8, "the document ends inside <b> (opened at line 2, column 1)"},
+    {"<a><b></b ", 1, 11, "the document ends inside <b> (opened at line 1, column 4)"},
+    {"<a>\n<!-- x </a>", 2, 1, "unterminated comment"},
+    {"<a><![CDATA[x</a>", 1, 4, "unterminated CDATA section"},
+    {"<?pi x", 1, 1, "unterminated processing instruction"},
+    {"<? x?><a/>", 1, 1, "processing instruction without a target name"},
+    {"<!DOCTYPE a", 1, 1, "unterminated \"<!\" markup"},
+    {"<!DOCTYPE a [<!ENTITY e \"x\">]><a/>", 1, 1, "a DOCTYPE with an internal subset is not supported"},
+    {"<!x <y>", 1, 1, "\"<\" or \"[\" inside \"<!\" markup"},
+    {"<?xml version=\"1.0\"", 1, 1, "unterminated XML declaration"},
+    {"<a><?xml version=\"1.0\"?></a>", 1, 4, "an XML declaration inside an element"},
+    {"<a x=1/>", 1, 6, "attribute value without quotes"},
+    {"<a x/>", 1, 5, "expected \"=\" after the attribute name \"x\""},
+    {"<a 1=\"x\"/>", 1, 4, "expected an attribute name, \">\" or \"/>\""},
+    {"<a x=\"1", 1, 6, "unterminated attribute value"},
+    {"<a\n x='1' y='2'\n x='3'/>", 3, 2, "attribute \"x\" given twice"},
+    {"<a b='1' ", 1, 1, "unterminated start tag <a>"},
+    {"<a /x>", 1, 4, "expected \">\" after \"/\""},
+    {"<a>&#xZZ;</a>", 1, 4, "malformed character reference \"&#xZZ;\""},
+    {"<a x='&#0;'/>", 1, 7, "malformed character reference \"&#0;\""},
+    {"<a>&#xD800;</a>", 1, 4, "malformed character reference \"&#xD800;\""},
+    {"<a/>\ntext", 2, 1, "text outside any element"},
+    {"<a/></a>", 1, 5, "end tag outside any element"},
+    {"<a>1 < 2</a>", 1, 6, "\"<\" not followed by a name or markup"},
+    {"<a></ >", 1, 4, "end tag without a name"},
+    {"<a></a x>", 1, 8, "expected \">\" to close the end tag </a>"},
+    {std::string("<a>\n x\0</a>", 11), 2, 3, "a NUL byte"},
+    {"  \n ", 2, 2, "the file holds only white space"},
+    {"", 0, 0, "the file is empty"},
+};
+
+class LoadRejectionTest : public testing::TestWithParam<Rejection> {};
+
+TEST_P(LoadRejectionTest, SaysWhyAndWhere) {
+  const Rejection& Case = GetParam();
+  pugi::xml_document Doc;
+  const LoadResult Result = LoadXMLString(Case.Input, Doc);
+  EXPECT_FALSE(Result);
+  EXPECT_EQ(Case.Reason, Result.Reason);
+  EXPECT_EQ(Case.Line, Result.Line);
+  EXPECT_EQ(Case.Column, Result.Column);
+  EXPECT_FALSE(Result.ResourceShortage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, LoadRejectionTest, testing::ValuesIn(Rejections));
+
+TEST(LoadXMLString, DepthLimitIsAReason) {
+  pugi::xml_document Doc;
+  std::string Deep;
+  for (unsigned i = 0; i <= MaxXMLDepth; ++i) Deep += "<e>\n";
+  const LoadResult Result = LoadXMLString(Deep, Doc);
+  EXPECT_EQ("elements nested deeper than 1000 levels", Result.Reason);
+  EXPECT_EQ(MaxXMLDepth + 1, Result.Line);
+  EXPECT_EQ(1u, Result.Column);
+}
+
 TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
   pugi::xml_document Doc;
   const std::string Dir = testing::TempDir();
   const std::string Empty = Dir + "/load_test_empty.xml";
   std::ofstream(Empty).close();
-  EXPECT_FALSE(LoadXMLFile(Empty, Doc));
-  EXPECT_FALSE(LoadXMLFile(Dir + "/load_test_missing.xml", Doc));
-  EXPECT_FALSE(LoadXMLFile(Dir, Doc)) << "a directory";
+  EXPECT_EQ("the file is empty", LoadXMLFile(Empty, Doc).Reason);
+  EXPECT_EQ("No such file or directory", LoadXMLFile(Dir + "/load_test_missing.xml", Doc).Reason);
+  EXPECT_EQ("not a regular file", LoadXMLFile(Dir, Doc).Reason) << "a directory";
+  const std::string Fifo = Dir + "/load_test_fifo.xml";
+  std::remove(Fifo.c_str());
+  ASSERT_EQ(0, mkfifo(Fifo.c_str(), 0600));
+  EXPECT_EQ("not a regular file", LoadXMLFile(Fifo, Doc).Reason) << "a FIFO without a writer, read at once";
+  std::remove(Fifo.c_str());
   const std::string Good = Dir + "/load_test_good.xml";
   std::ofstream(Good) << "<a>\xE9</a>";
   ASSERT_TRUE(LoadXMLFile(Good, Doc));
