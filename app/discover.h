@@ -8,6 +8,9 @@
 /// ImportDir, its subdirectories included, sorted byte by byte. Hidden names
 /// (a leading ".") are left out, with everything under a hidden directory.
 /// Links are followed, but no directory is entered twice, so a link cycle
-/// neither hangs the walk nor repeats files. A directory that cannot be
-/// listed is logged as an error and contributes nothing.
+/// neither hangs the walk nor repeats files; each directory's names are
+/// walked in byte order, and a directory reached by several paths is listed
+/// under the first. An import directory that cannot be listed is logged as an
+/// error, a subdirectory as a warning, and an entry whose type cannot be
+/// read as a warning with the reason; none of them contributes files.
 std::vector<std::string> FindPartDescriptionFiles(const std::string& ImportDir);

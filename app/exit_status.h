@@ -10,4 +10,5 @@ enum ExitStatus : int {
   ExitNoFiles = -5,         // 251: no part description file found
   ExitSaveFailed = -6,      // 250: the aggregate document could not be saved
   ExitSourceDateEpoch = -7, // 249: SOURCE_DATE_EPOCH is malformed
+  ExitUnexpected = -8,      // 248: an unexpected failure, such as memory running out outside a file's load
 };

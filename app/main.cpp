@@ -8,10 +8,12 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 int main(int argc, char** argv) {
   wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "program");
@@ -27,8 +29,14 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   int Status = ExitDone;
-  if (ParseCommandLine(argc, argv, Status)) {
-    Status = ReadSourceDateEpoch() ? RunAggregation(DefaultLoaderThreads()) : ExitSourceDateEpoch;
+  try {
+    if (ParseCommandLine(argc, argv, Status)) {
+      Status = ReadSourceDateEpoch() ? RunAggregation(DefaultLoaderThreads()) : ExitSourceDateEpoch;
+    }
+  } catch (const std::exception& Failure) {
+    // A last line of defence: every expected failure is handled where it happens.
+    wxLogError("Unexpected failure: %s, aborting.", wxString::From8BitData(Failure.what()));
+    Status = ExitUnexpected;
   }
   std::fflush(stdout);
   std::exit(Status);

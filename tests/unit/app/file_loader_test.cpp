@@ -1,0 +1,63 @@
+// tests/unit/app/file_loader_test.cpp: order, failures and retries of loads run ahead.
+#include "app/file_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+// A load that gives a one-element document named after the path, except:
+// "alloc" throws std::bad_alloc, "throw" a runtime error, and "short" runs
+// short of a resource the first time it is loaded.
+class FakeLoads {
+ public:
+  LoadedFile operator()(const std::string& Path) {
+    int Attempt;
+    {
+      std::lock_guard<std::mutex> Lock(Mutex_);
+      Attempt = ++Attempts_[Path];
+    }
+    if (Path == "alloc") throw std::bad_alloc();
+    if (Path == "throw") throw std::runtime_error("broken loader");
+    LoadedFile File;
+    if (Path == "short" && Attempt == 1) {
+      File.Result.Reason = "Too many open files";
+      File.Result.ResourceShortage = true;
+      return File;
+    }
+    File.Doc = std::make_unique<pugi::xml_document>();
+    File.Doc->append_child(Path.c_str());
+    File.Result.Loaded = true;
+    return File;
+  }
+  int Attempts(const std::string& Path) {
+    std::lock_guard<std::mutex> Lock(Mutex_);
+    return Attempts_[Path];
+  }
+
+ private:
+  std::mutex Mutex_;
+  std::map<std::string, int> Attempts_;
+};
+
+TEST(FileLoader, HandsOverInOrderWithEveryFailureAsThatFilesResult) {
+  const std::vector<std::string> Paths = {"a", "alloc", "short", "throw", "z"};
+  for (unsigned Workers : {0u, 1u, 2u, 7u}) {
+    SCOPED_TRACE(Workers);
+    FakeLoads Loads;
+    FileLoader Loader(Paths, [&Loads](const std::string& Path) { return Loads(Path); }, Workers);
+    std::vector<std::string> Got;
+    for (size_t i = 0; i < Paths.size(); ++i) {
+      const LoadedFile File = Loader.Take();
+      Got.push_back(File.Doc ? File.Doc->first_child().name() : "(" + File.Result.Reason + ")");
+    }
+    EXPECT_EQ((std::vector<std::string>{"a", "(out of memory)", "short", "(broken loader)", "z"}), Got);
+    EXPECT_EQ(2, Loads.Attempts("short")) << "a load that ran short is tried once more";
+    EXPECT_EQ(1, Loads.Attempts("throw")) << "a broken file is not";
+  }
+}
+
+}  // namespace
