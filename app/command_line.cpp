@@ -2,7 +2,7 @@
 #include "app/command_line.h"
 
 #include "app/exit_status.h"
-#include "app/settings.h"
+#include "app/version.h"
 #include "extract/bytes.h"
 
 #include <wx/intl.h>
@@ -23,7 +23,7 @@ const char* Translated(const char* Text) {
 }
 
 wxString Logo() {
-  return wxString::Format("%d %d %d %s %s", 1, 0, 0, __DATE__, __TIME__);
+  return wxString::Format("%d %d %d %s %s", VersionMajor, VersionMinor, VersionPatch, __DATE__, __TIME__);
 }
 
 // The parser takes the arguments as wide strings; each byte becomes one
@@ -68,7 +68,7 @@ const wxCmdLineEntryDesc cmdLineDesc[] = {
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_STRING, 0},
 };
 
-bool ParseCommandLine(int argc, char** argv, int& ExitStatus) {
+bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitStatus) {
   WideArguments Wide;
   Widen(argc, argv, Wide);
   wxCmdLineParser cmdParser(cmdLineDesc, argc, Wide.Pointers.data());
@@ -79,20 +79,20 @@ bool ParseCommandLine(int argc, char** argv, int& ExitStatus) {
     ExitStatus = ParserStatus < 0 ? ExitDone : ParserStatus;
     return false;
   }
-  dump_b = cmdParser.Found("d");
-  verbose_b = cmdParser.Found("v");
-  if (verbose_b) {
+  Settings.dump_b = cmdParser.Found("d");
+  Settings.verbose_b = cmdParser.Found("v");
+  if (Settings.verbose_b) {
     wxLog::SetVerbose(true);
     wxLogVerbose(wxGetTranslation("Verbose message mode is now enabled."));
   }
-  quite_b = cmdParser.Found("q");
-  if (quite_b && verbose_b) {
+  Settings.quiet_b = cmdParser.Found("q");
+  if (Settings.quiet_b && Settings.verbose_b) {
     wxLogError(wxGetTranslation("Quite and Verbose can not be specified at the same time."));
     ExitStatus = ExitQuietAndVerbose;
     return false;
   }
-  ReadOption(cmdParser, "I", "Importing AVR Studio [TM] files from: \"%s\"", PartDiscriptionDir_wxS);
-  ReadOption(cmdParser, "M", "Using Merge file name: \"%s\"", PartDesciptionNameMerge_wxS);
-  ReadOption(cmdParser, "o", "Using output file name: \"%s\"", PartDesciptionName_wxS);
+  ReadOption(cmdParser, "I", "Importing AVR Studio [TM] files from: \"%s\"", Settings.PartDiscriptionDir);
+  ReadOption(cmdParser, "M", "Using Merge file name: \"%s\"", Settings.PartDesciptionNameMerge);
+  ReadOption(cmdParser, "o", "Using output file name: \"%s\"", Settings.PartDesciptionName);
   return true;
 }

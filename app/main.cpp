@@ -30,8 +30,10 @@ int main(int argc, char** argv) {
 
   int Status = ExitDone;
   try {
-    if (ParseCommandLine(argc, argv, Status)) {
-      Status = ReadSourceDateEpoch() ? RunAggregation(DefaultLoaderThreads()) : ExitSourceDateEpoch;
+    RunSettings Settings;
+    Settings.LoaderThreads = DefaultLoaderThreads();
+    if (ParseCommandLine(argc, argv, Settings, Status)) {
+      Status = ReadSourceDateEpoch(Settings.FixedAggregationTime) ? RunAggregation(Settings) : ExitSourceDateEpoch;
     }
   } catch (const std::exception& Failure) {
     // A last line of defence: every expected failure is handled where it happens.

@@ -3,9 +3,7 @@
 
 #include "app/discover.h"
 #include "app/exit_status.h"
-#include "app/file_loader.h"
 #include "app/save.h"
-#include "app/settings.h"
 #include "dump/tiny_xml_dump.h"
 #include "extract/bytes.h"
 #include "extract/device.h"
@@ -22,7 +20,6 @@
 namespace {
 
 void ReportFileCount(int xmls_found_i) {
-  if (quite_b) return;
   if (xmls_found_i == 1) {
     wxLogMessage(wxGetTranslation("Found one file to process."));
   } else {
@@ -52,59 +49,68 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
 // The file may have been loaded ahead; what is logged, and when, is as if it
 // were loaded here.
 void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node DevicesElement,
-                 const pugi::xml_document& MergeIn) {
-  if (!quite_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
+                 const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options) {
+  if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
   const LoadedFile File = Loader.Take();
   if (!File.Doc) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     LogLoadFailure(Path, File.Result);
     return;
   }
-  WriteDevice(*File.Doc, DevicesElement, MergeIn, Path);
+  WriteDevice(*File.Doc, DevicesElement, MergeIn, Path, Options);
+}
+
+void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
+                  const pugi::xml_document& MergeIn, const RunSettings& Settings, LoadFunction Load) {
+  if (!Load) {
+    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
+    Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
+  }
+  const ExtractOptions Options = ExtractOptionsOf(Settings);
+  FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
+  for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeIn, Settings, Options);
+}
+
+bool LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
+  const LoadResult Loaded = LoadXMLFile(Path, MergeIn);
+  if (Loaded) return true;
+  wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"), WxBytes(Path));
+  LogLoadFailure(Path, Loaded);
+  return false;
+}
+
+bool Save(const pugi::xml_document& DocOut, const std::string& Path) {
+  const SaveResult Saved = SaveFile(Path, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
+  if (!Saved) {
+    wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(Path));
+    wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Reason));
+    return false;
+  }
+  if (!Saved.Note.empty()) wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Note));
+  return true;
 }
 
 }  // namespace
 
-int RunAggregation(unsigned LoaderThreads) {
-  const std::vector<std::string> xmls_to_process = FindPartDescriptionFiles(PartDiscriptionDir_wxS);
+int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
+  const std::vector<std::string> xmls_to_process = FindPartDescriptionFiles(Settings.PartDiscriptionDir);
   const int xmls_found_i = static_cast<int>(xmls_to_process.size());
   if (xmls_found_i == 0) {
     wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
     return ExitNoFiles;
   }
-  ReportFileCount(xmls_found_i);
+  if (!Settings.quiet_b) ReportFileCount(xmls_found_i);
 
   pugi::xml_document DocOut;
   AppendDeclaration(DocOut);
   AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
   pugi::xml_document MergeIn;
-  const LoadResult MergeLoaded = LoadXMLFile(PartDesciptionNameMerge_wxS, MergeIn);
-  if (!MergeLoaded) {
-    wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"),
-               WxBytes(PartDesciptionNameMerge_wxS));
-    LogLoadFailure(PartDesciptionNameMerge_wxS, MergeLoaded);
-    return ExitMergeFile;
-  }
+  if (!LoadMergeFile(Settings.PartDesciptionNameMerge, MergeIn)) return ExitMergeFile;
   AppendComment(DocOut, "test output, this works file");
-  MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn);
+  MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, ExtractOptionsOf(Settings));
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
-
-  {
-    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
-    FileLoader Loader(xmls_to_process, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); },
-                      LoaderThreads);
-    for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeIn);
-  }
-  if (dump_b) dump_to_stdout(DocOut, 0);
-
-  const SaveResult Saved =
-      SaveFile(PartDesciptionName_wxS, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
-  if (!Saved) {
-    wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(PartDesciptionName_wxS));
-    wxLogVerbose("%s", WxBytes(PartDesciptionName_wxS + ": " + Saved.Reason));
-    return ExitSaveFailed;
-  }
-  if (!Saved.Note.empty()) wxLogVerbose("%s", WxBytes(PartDesciptionName_wxS + ": " + Saved.Note));
-  return ExitDone;
+  WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Load);
+  if (Settings.dump_b) dump_to_stdout(DocOut, 0);
+  return Save(DocOut, Settings.PartDesciptionName) ? ExitDone : ExitSaveFailed;
 }

@@ -1,12 +1,11 @@
-// app/settings.cpp: the run settings and their defaults.
+// app/settings.cpp: the part of the run settings that the extraction code sees.
 #include "app/settings.h"
 
-std::string PartDiscriptionDir_wxS = "PartDescriptionFiles";
-std::string PartDesciptionName_wxS = "part_descriptions.xml";
-std::string PartDesciptionNameMerge_wxS = "part_descriptions_merge.xml";
-
-bool dump_b = false;
-bool verbose_b = false;
-bool quite_b = false;
-
-std::string FixedAggregationTime_wxS;
+ExtractOptions ExtractOptionsOf(const RunSettings& Settings) {
+  ExtractOptions Options;
+  Options.Verbose = Settings.verbose_b;
+  Options.Dump = Settings.dump_b;
+  Options.FixedAggregationTime = Settings.FixedAggregationTime;
+  Options.MergeFileName = Settings.PartDesciptionNameMerge;
+  return Options;
+}

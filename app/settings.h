@@ -1,17 +1,27 @@
-// app/settings.h: the run settings, written once by the command line and read everywhere else.
+// app/settings.h: the run settings, filled once from the command line and the environment.
 #pragma once
+
+#include "extract/options.h"
 
 #include <string>
 
-// File names are bytes, handed to the file system unchanged.
-extern std::string PartDiscriptionDir_wxS;       // import directory
-extern std::string PartDesciptionName_wxS;       // output file
-extern std::string PartDesciptionNameMerge_wxS;  // merge file
+struct RunSettings {
+  // File names are bytes, handed to the file system unchanged.
+  std::string PartDiscriptionDir = "PartDescriptionFiles";          // import directory
+  std::string PartDesciptionName = "part_descriptions.xml";         // output file
+  std::string PartDesciptionNameMerge = "part_descriptions_merge.xml";  // merge file
 
-extern bool dump_b;     // print the trees handled on standard output
-extern bool verbose_b;  // verbose messages shown
-extern bool quite_b;    // progress messages suppressed
+  bool dump_b = false;     // print the trees handled on standard output
+  bool verbose_b = false;  // verbose messages shown
+  bool quiet_b = false;    // progress messages suppressed
 
-// The time stamp every device element carries, from SOURCE_DATE_EPOCH; empty
-// when each reads the local clock.
-extern std::string FixedAggregationTime_wxS;
+  // The time stamp every device element carries, from SOURCE_DATE_EPOCH;
+  // empty when each reads the local clock.
+  std::string FixedAggregationTime;
+
+  // Threads that load files ahead of the run; none loads each on the main thread.
+  unsigned LoaderThreads = 0;
+};
+
+/// What the device and section code needs of the settings.
+ExtractOptions ExtractOptionsOf(const RunSettings& Settings);

@@ -1,7 +1,6 @@
 // app/source_date.cpp: one fixed time stamp for every device element.
 #include "app/source_date.h"
 
-#include "app/settings.h"
 #include "extract/bytes.h"
 
 #include <wx/intl.h>
@@ -28,15 +27,15 @@ bool FormatSourceDateEpoch(const std::string& Value, std::string& Time) {
   return true;
 }
 
-bool ReadSourceDateEpoch() {
+bool ReadSourceDateEpoch(std::string& FixedAggregationTime) {
   const char* Value = std::getenv("SOURCE_DATE_EPOCH");
   if (!Value || !*Value) return true;
-  if (!FormatSourceDateEpoch(Value, FixedAggregationTime_wxS)) {
+  if (!FormatSourceDateEpoch(Value, FixedAggregationTime)) {
     wxLogError(wxGetTranslation("SOURCE_DATE_EPOCH \"%s\" is not a number of seconds since 1970-01-01."),
                WxBytes(Value));
     return false;
   }
   wxLogVerbose(wxGetTranslation("Using the time \"%s\" from SOURCE_DATE_EPOCH for every device."),
-               WxBytes(FixedAggregationTime_wxS));
+               WxBytes(FixedAggregationTime));
   return true;
 }

@@ -8,6 +8,6 @@
 /// sign, other characters, or a value past what a 64-bit time can hold.
 bool FormatSourceDateEpoch(const std::string& Value, std::string& Time);
 
-/// Reads SOURCE_DATE_EPOCH into the run setting FixedAggregationTime_wxS. Unset
-/// or empty leaves it empty. False, after logging the error, when it is malformed.
-bool ReadSourceDateEpoch();
+/// Reads SOURCE_DATE_EPOCH into FixedAggregationTime. Unset or empty leaves
+/// it empty. False, after logging the error, when it is malformed.
+bool ReadSourceDateEpoch(std::string& FixedAggregationTime);

@@ -16,8 +16,10 @@ int main(int argc, char** argv) {
   if (!initializer.IsOk()) return ExitNoLibrary;
   InstallByteLogging();
   int Status = ExitDone;
-  if (ParseCommandLine(argc, argv, Status)) {
-    Status = ReadSourceDateEpoch() ? RunAggregation(0) : ExitSourceDateEpoch;
+  RunSettings Settings;
+  Settings.LoaderThreads = 0;
+  if (ParseCommandLine(argc, argv, Settings, Status)) {
+    Status = ReadSourceDateEpoch(Settings.FixedAggregationTime) ? RunAggregation(Settings) : ExitSourceDateEpoch;
   }
   std::fflush(stdout);
   std::exit(Status);

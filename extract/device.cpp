@@ -1,11 +1,11 @@
 // extract/device.cpp: the device record.
 #include "extract/device.h"
 
-#include "app/settings.h"
 #include "extract/bytes.h"
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
 #include "extract/merge.h"
+#include "xml/names.h"
 #include "xml/xpath.h"
 
 #include <wx/datetime.h>
@@ -30,12 +30,9 @@ void ReplaceAll(std::string& Text, const std::string& From, const std::string& T
   }
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
-// Read per device, unless SOURCE_DATE_EPOCH fixed one time for all.
-std::string AggregationTime() {
-  if (!FixedAggregationTime_wxS.empty()) return FixedAggregationTime_wxS;
+// Read per device, unless the run fixed one time for all.
+std::string AggregationTime(const ExtractOptions& Options) {
+  if (!Options.FixedAggregationTime.empty()) return Options.FixedAggregationTime;
   const wxDateTime Now = wxDateTime::Now();
   return StdBytes(Now.FormatISODate() + " " + Now.FormatISOTime());
 }
@@ -85,9 +82,9 @@ void WriteScalarFields(const pugi::xml_document& DocIn, pugi::xml_node DeviceNam
 }
 
 void WriteFusesAndLockBits(const pugi::xml_document& DocIn, pugi::xml_node DeviceNameElement,
-                           const std::string& DeviceName_wxS) {
-  FuseAnLockBits(DocIn, DeviceNameElement.append_child("Fuses"), "FUSE", DeviceName_wxS);
-  FuseAnLockBits(DocIn, DeviceNameElement.append_child("LockBits"), "LOCKBIT", DeviceName_wxS);
+                           const std::string& DeviceName, const ExtractOptions& Options) {
+  FuseAnLockBits(DocIn, DeviceNameElement.append_child("Fuses"), "FUSE", DeviceName, Options);
+  FuseAnLockBits(DocIn, DeviceNameElement.append_child("LockBits"), "LOCKBIT", DeviceName, Options);
 }
 
 const char* const Sections[] = {
@@ -119,36 +116,28 @@ const std::vector<KeepRule>& PartDescriptionKeepRules() {
   return Rules;
 }
 
-bool IsValidDeviceName(const std::string& Name) {
-  if (Name.empty() || !(IsAsciiLetter(Name[0]) || Name[0] == '_' || IsHigh(Name[0]))) return false;
-  for (char c : Name) {
-    if (!(IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_' || c == ':' || IsHigh(c))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool IsValidDeviceName(const std::string& Name) { return IsXMLName(Name); }
 
-std::string DeviceAlias(std::string DeviceName_wxS) {
+std::string DeviceAlias(std::string DeviceName) {
   static const struct { const char* Prefix; const char* Short; } Families[] = {
       {"at90can", "c"}, {"atmega", "m"}, {"at90pwm", "p"}, {"at86rf", "r"},
       {"attiny", "t"}, {"at90usb", "u"}, {"atxmega", "x"},
   };
-  std::string DeviceAlias_wxS = std::move(DeviceName_wxS);
-  ToLowerAscii(DeviceAlias_wxS);
+  std::string Alias = std::move(DeviceName);
+  ToLowerAscii(Alias);
   for (const auto& Family : Families) {
-    if (DeviceAlias_wxS.compare(0, std::strlen(Family.Prefix), Family.Prefix) == 0) {
-      ReplaceAll(DeviceAlias_wxS, Family.Prefix, Family.Short);
+    if (Alias.compare(0, std::strlen(Family.Prefix), Family.Prefix) == 0) {
+      ReplaceAll(Alias, Family.Prefix, Family.Short);
       break;
     }
   }
-  return DeviceAlias_wxS;
+  return Alias;
 }
 
-void WriteAlias(pugi::xml_node ParentElement, const std::string& ElementName, std::string DeviceName_wxS) {
-  const std::string DeviceAlias_wxS = DeviceAlias(std::move(DeviceName_wxS));
-  wxLogVerbose(wxGetTranslation("Device Alias: %s "), WxBytes(DeviceAlias_wxS));
-  WriteElement(ParentElement, ElementName, DeviceAlias_wxS);
+void WriteAlias(pugi::xml_node ParentElement, const std::string& ElementName, std::string DeviceName) {
+  const std::string Alias = DeviceAlias(std::move(DeviceName));
+  wxLogVerbose(wxGetTranslation("Device Alias: %s "), WxBytes(Alias));
+  WriteElement(ParentElement, ElementName, Alias);
 }
 
 bool ReadHex32(const std::string& Text, uint32_t& Value) {
@@ -182,30 +171,30 @@ std::string ComposeSignature(const pugi::xml_document& DocIn) {
       if (Element.type() == pugi::node_element) AddSignatureByte(Element, signature_ul);
     }
   }
-  char Signature_wxS[16];
-  std::snprintf(Signature_wxS, sizeof Signature_wxS, "0x%X", static_cast<unsigned>(signature_ul));
-  return Signature_wxS;
+  char Signature[16];
+  std::snprintf(Signature, sizeof Signature, "0x%X", static_cast<unsigned>(signature_ul));
+  return Signature;
 }
 
 void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const pugi::xml_document& MergeIn,
-                 const std::string& Path) {
-  std::string DeviceName_wxS;
-  GetXMLKeyText(DocIn, "/AVRPART/ADMIN/PART_NAME", DeviceName_wxS);
-  wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName_wxS));
-  if (!IsValidDeviceName(DeviceName_wxS)) {
-    wxLogWarning(wxGetTranslation("Invalid device name \"%s\" in XML file \"%s\", skipping."), WxBytes(DeviceName_wxS),
+                 const std::string& Path, const ExtractOptions& Options) {
+  std::string DeviceName;
+  GetXMLKeyText(DocIn, "/AVRPART/ADMIN/PART_NAME", DeviceName);
+  wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName));
+  if (!IsValidDeviceName(DeviceName)) {
+    wxLogWarning(wxGetTranslation("Invalid device name \"%s\" in XML file \"%s\", skipping."), WxBytes(DeviceName),
                  WxBytes(Path));
     return;
   }
-  pugi::xml_node DeviceNameElement = DevicesElement.append_child(DeviceName_wxS.c_str());
-  DeviceNameElement.append_attribute("DateTimeOfAggregation") = AggregationTime().c_str();
-  WriteAlias(DeviceNameElement, "Alias", DeviceName_wxS);
-  WriteMergeKeys(DeviceNameElement, MergeIn, DeviceName_wxS);
+  pugi::xml_node DeviceNameElement = DevicesElement.append_child(DeviceName.c_str());
+  DeviceNameElement.append_attribute("DateTimeOfAggregation") = AggregationTime(Options).c_str();
+  WriteAlias(DeviceNameElement, "Alias", DeviceName);
+  WriteMergeKeys(DeviceNameElement, MergeIn, DeviceName);
 
-  const std::string Signature_wxS = ComposeSignature(DocIn);
-  wxLogVerbose("%s", WxBytes(Signature_wxS));
-  WriteElement(DeviceNameElement, "Signature", Signature_wxS);
+  const std::string Signature = ComposeSignature(DocIn);
+  wxLogVerbose("%s", WxBytes(Signature));
+  WriteElement(DeviceNameElement, "Signature", Signature);
   WriteScalarFields(DocIn, DeviceNameElement);
-  WriteFusesAndLockBits(DocIn, DeviceNameElement, DeviceName_wxS);
-  for (const char* Section : Sections) CloneSection(DocIn.document_element(), Section, DeviceNameElement);
+  WriteFusesAndLockBits(DocIn, DeviceNameElement, DeviceName, Options);
+  for (const char* Section : Sections) CloneSection(DocIn.document_element(), Section, DeviceNameElement, Options);
 }

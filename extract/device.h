@@ -1,6 +1,7 @@
 // extract/device.h: one device element of the aggregate document, built from one part description file.
 #pragma once
 
+#include "extract/options.h"
 #include "xml/load.h"
 
 #include <pugixml.hpp>
@@ -14,18 +15,18 @@
 /// programming-voltage and programmer sections. A file whose PART_NAME is empty
 /// or no valid element name gets no element, and a warning naming Path.
 void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
-                 const pugi::xml_document& MergeIn, const std::string& Path);
+                 const pugi::xml_document& MergeIn, const std::string& Path, const ExtractOptions& Options);
 
 /// The parts of a part description file that WriteDevice reads: loading only
 /// these gives the same device element as loading the whole file.
 const std::vector<KeepRule>& PartDescriptionKeepRules();
 
 /// Appends to ParentElement an element named ElementName whose text is the
-/// alias of DeviceName_wxS: lower case, with its family prefix shortened.
-void WriteAlias(pugi::xml_node ParentElement, const std::string& ElementName, std::string DeviceName_wxS);
+/// alias of DeviceName: lower case, with its family prefix shortened.
+void WriteAlias(pugi::xml_node ParentElement, const std::string& ElementName, std::string DeviceName);
 
 /// The alias itself.
-std::string DeviceAlias(std::string DeviceName_wxS);
+std::string DeviceAlias(std::string DeviceName);
 
 /// A base-16 number as the C library reads one into 32 bits: leading white
 /// space, a sign and "0x" allowed, every character consumed, no overflow.

@@ -1,6 +1,8 @@
 // extract/fuses.h: the fuse and lock-bit register templates of a device, with the enumerators they name.
 #pragma once
 
+#include "extract/options.h"
+
 #include <pugixml.hpp>
 
 #include <string>
@@ -12,4 +14,4 @@
 /// "ATxmega", only modules of class "NVM" are searched. Element is empty when
 /// passed. Logs verbose messages; dumps what it finds with the dump switch.
 void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element,
-                    const std::string& memspace, const std::string& DeviceName_wxS);
+                    const std::string& memspace, const std::string& DeviceName, const ExtractOptions& Options);

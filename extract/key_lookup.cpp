@@ -23,9 +23,9 @@ void GetXMLKeyText(const pugi::xml_document& XMLDocument, const std::string& Pat
 }
 
 void WriteElement(pugi::xml_node ParentElement, const std::string& NewElementName,
-                  const std::string& Text_wxS) {
+                  const std::string& Text) {
   pugi::xml_node Element = ParentElement.append_child(NewElementName.c_str());
-  Element.append_child(pugi::node_pcdata).set_value(Text_wxS.data(), Text_wxS.size());
+  Element.append_child(pugi::node_pcdata).set_value(Text.data(), Text.size());
 }
 
 bool FirstChildText(const pugi::xml_node& Element, std::string& Text) {

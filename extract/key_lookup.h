@@ -16,9 +16,9 @@ void ApplyDollarRule(std::string& Value);
 void GetXMLKeyText(const pugi::xml_document& XMLDocument, const std::string& Path, std::string& Result);
 
 /// Appends to ParentElement an element named NewElementName holding one text
-/// node with Text_wxS, also when it is empty. Checks nothing.
+/// node with Text, also when it is empty. Checks nothing.
 void WriteElement(pugi::xml_node ParentElement, const std::string& NewElementName,
-                  const std::string& Text_wxS);
+                  const std::string& Text);
 
 /// The text of Element's first child when that child is a text node (CDATA
 /// included); false when there is none.

@@ -2,6 +2,8 @@
 // configuration sections, a device's merge keys, a part description's sections.
 #pragma once
 
+#include "extract/options.h"
+
 #include <pugixml.hpp>
 
 #include <string>
@@ -11,20 +13,21 @@
 /// Logs the number of matches (verbose) on every call and, with the dump
 /// switch, dumps the matched node before copying it.
 void CloneSection(const pugi::xml_node& ParentDocumentElement, const std::string& XPath,
-                  pugi::xml_node ParentElementWrite);
+                  pugi::xml_node ParentElementWrite, const ExtractOptions& Options);
 
 /// Appends to ParentIn a copy of every top-level element of MergeFile except
 /// those named "Devices", in file order; each is looked up by its name, so a
 /// name that occurs k times gives k copies of its first occurrence. A merge
 /// file without elements gives nothing.
-void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile);
+void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile,
+                            const ExtractOptions& Options);
 
 /// Whether "/" + Name surely parses as XPath, without parsing it.
 bool IsPlainName(const std::string& Name);
 
 /// Appends to DeviceNameElement one element per merge key of the first entry
-/// named DeviceName_wxS under a top-level "Devices" element that has a child
+/// named DeviceName under a top-level "Devices" element that has a child
 /// element: the key's name, holding the text of its first child. Keys without
 /// such a text are skipped. A device without an entry gets nothing.
 void WriteMergeKeys(pugi::xml_node DeviceNameElement, const pugi::xml_document& MergeIn,
-                    const std::string& DeviceName_wxS);
+                    const std::string& DeviceName);

@@ -11,6 +11,8 @@
 // never converted. Every rejection records why and where.
 #include "xml/load.h"
 
+#include "xml/names.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,8 +82,8 @@ bool FailOutOfMemory(Cursor& C) {
 // Byte classes, looked up in one table on the hot paths.
 enum : unsigned char {
   WhiteSpace = 1,        // blank, tab, line feed, vertical tab, form feed, carriage return
-  NameStart = 2,         // letters, "_", and bytes from 0x7F up, so names may hold any non-ASCII bytes
-  NameChar = 4,          // NameStart, digits, "-", ".", ":"
+  NameStart = 2,         // IsXMLNameStartByte
+  NameChar = 4,          // IsXMLNameByte
   TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
   DoubleQuotedStop = 16, // where a value in double quotes stops or changes: '"', "&", NUL
   SingleQuotedStop = 32, // likewise in apostrophes
@@ -91,8 +93,8 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
   std::array<unsigned char, 256> Classes{};
   for (int c = 0; c < 256; ++c) {
     const bool Space = c == ' ' || (c >= '\t' && c <= '\r');
-    const bool Start = c >= 0x7F || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    const bool Name = Start || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    const bool Start = IsXMLNameStartByte(static_cast<unsigned char>(c));
+    const bool Name = IsXMLNameByte(static_cast<unsigned char>(c));
     Classes[c] = (Space ? WhiteSpace | TextStop : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
   }
   for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop;

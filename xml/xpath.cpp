@@ -10,8 +10,9 @@ namespace {
 // every document. Expressions built from input data are few per document; the
 // cache is emptied when it grows large so that input cannot make it grow
 // without bound. A null pointer stands for an expression that does not parse.
+// Each thread has a cache of its own, so queries may run on any thread.
 const pugi::xpath_query* CompiledQuery(const std::string& Expression) {
-  static std::unordered_map<std::string, std::unique_ptr<pugi::xpath_query>> Cache;
+  thread_local std::unordered_map<std::string, std::unique_ptr<pugi::xpath_query>> Cache;
   constexpr size_t CacheLimit = 256;
   auto Found = Cache.find(Expression);
   if (Found != Cache.end()) return Found->second.get();

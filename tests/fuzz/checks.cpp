@@ -1,7 +1,6 @@
 // tests/fuzz/checks.cpp: the checks behind the fuzz targets.
 #include "tests/fuzz/checks.h"
 
-#include "app/settings.h"
 #include "dump/tiny_xml_dump.h"
 #include "extract/device.h"
 #include "xml/load.h"
@@ -38,10 +37,19 @@ const char MergeDocument[] =
     "<Settings><A>1</A></Settings><Devices><ATmega8><Family>megaAVR</Family><Note><![CDATA[x]]></Note>"
     "</ATmega8><A><B>c</B></A></Devices>";
 
+// Every path through the device record, with a fixed time so that two runs compare.
+ExtractOptions DeviceOptions() {
+  ExtractOptions Options;
+  Options.Verbose = true;
+  Options.Dump = true;
+  Options.FixedAggregationTime = "2008-08-17 18:35:20";
+  return Options;
+}
+
 std::string DeviceElements(const pugi::xml_document& DocIn, const pugi::xml_document& MergeIn) {
   pugi::xml_document DocOut;
   pugi::xml_node Devices = DocOut.append_child("Devices");
-  WriteDevice(DocIn, Devices, MergeIn, "fuzz.xml");
+  WriteDevice(DocIn, Devices, MergeIn, "fuzz.xml", DeviceOptions());
   dump_to_stdout(DocOut, 0);
   return PrintXMLDocument(DocOut);
 }
@@ -50,8 +58,6 @@ std::string DeviceElements(const pugi::xml_document& DocIn, const pugi::xml_docu
 
 void PrepareChecks() {
   wxLog::EnableLogging(false);
-  FixedAggregationTime_wxS = "2008-08-17 18:35:20";
-  dump_b = true;
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
 

@@ -2,8 +2,6 @@
 // once made a check fail, so that a fixed fault stays fixed.
 #include "tests/fuzz/checks.h"
 
-#include "app/settings.h"
-
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
@@ -17,7 +15,6 @@ using Check = void (*)(const uint8_t*, size_t);
 
 void Replay(const std::string& Target, Check Run) {
   const bool WasLogging = wxLog::EnableLogging(false);
-  FixedAggregationTime_wxS = "2008-08-17 18:35:20";
   size_t Inputs = 0;
   for (const char* Kind : {"corpus", "regressions"}) {
     const std::filesystem::path Dir = std::filesystem::path(SOURCE_DIR) / "tests/fuzz" / Kind / Target;
@@ -34,7 +31,6 @@ void Replay(const std::string& Target, Check Run) {
       ++Inputs;
     }
   }
-  FixedAggregationTime_wxS.clear();
   wxLog::EnableLogging(WasLogging);
   EXPECT_GT(Inputs, 0u);
 }

@@ -1,6 +1,6 @@
 // tests/unit/app/run_test.cpp: the whole run in this process, with and without loader threads.
 #include "app/run.h"
-#include "app/settings.h"
+#include "extract/device.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/log_capture.h"
 
@@ -8,10 +8,13 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
-std::string ReadFile(const std::string& Path) {
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& Path) {
   std::ifstream In(Path, std::ios::binary);
   std::ostringstream Text;
   Text << In.rdbuf();
@@ -23,17 +26,14 @@ struct RunResult {
   std::string Output, Log;
 };
 
-RunResult RunWith(unsigned LoaderThreads) {
+RunResult RunWith(const RunSettings& Settings, const LoadFunction& Load = nullptr) {
   LogCapture Log;
-  const int Status = RunAggregation(LoaderThreads);
-  return {Status, ReadFile(PartDesciptionName_wxS), Log.Text()};
+  const int Status = RunAggregation(Settings, Load);
+  return {Status, ReadFile(Settings.PartDesciptionName), Log.Text()};
 }
 
-// Loading ahead on other threads changes nothing anyone sees: the output, and
-// every message in its place, failed loads included.
-TEST(RunAggregation, LoaderThreadsChangeNothing) {
-  namespace fs = std::filesystem;
-  const fs::path Dir = fs::path(testing::TempDir()) / "run_test";
+// Every fixture part file, numbered, with a broken file after every fifth.
+RunSettings MakeRunDirectory(const fs::path& Dir) {
   fs::remove_all(Dir);
   fs::create_directories(Dir / "parts");
   int Number = 0;
@@ -44,27 +44,49 @@ TEST(RunAggregation, LoaderThreadsChangeNothing) {
     if (Number % 5 == 0) std::ofstream(Dir / "parts" / (std::string(Name) + "-broken.xml")) << "<AVRPART>";
   }
   std::ofstream(Dir / "merge.xml") << "<Settings><A>1</A></Settings><Devices><ATmegaDemo><K>v</K></ATmegaDemo></Devices>";
+  RunSettings Settings;
+  Settings.PartDiscriptionDir = (Dir / "parts").string();
+  Settings.PartDesciptionNameMerge = (Dir / "merge.xml").string();
+  Settings.PartDesciptionName = (Dir / "out.xml").string();
+  Settings.FixedAggregationTime = "2008-08-17 18:35:20";
+  return Settings;
+}
 
-  PartDiscriptionDir_wxS = (Dir / "parts").string();
-  PartDesciptionNameMerge_wxS = (Dir / "merge.xml").string();
-  PartDesciptionName_wxS = (Dir / "out.xml").string();
-  FixedAggregationTime_wxS = "2008-08-17 18:35:20";
-  const RunResult Single = RunWith(0);
-  const RunResult Threaded = RunWith(2);
-  const RunResult Many = RunWith(7);
-  PartDiscriptionDir_wxS = "PartDescriptionFiles";
-  PartDesciptionNameMerge_wxS = "part_descriptions_merge.xml";
-  PartDesciptionName_wxS = "part_descriptions.xml";
-  FixedAggregationTime_wxS.clear();
-
+// Loading ahead on other threads changes nothing anyone sees: the output, and
+// every message in its place, failed loads included.
+TEST(RunAggregation, LoaderThreadsChangeNothing) {
+  const fs::path Dir = fs::path(testing::TempDir()) / "run_test";
+  RunSettings Settings = MakeRunDirectory(Dir);
+  const RunResult Single = RunWith(Settings);
   EXPECT_EQ(0, Single.Status);
   EXPECT_NE(std::string::npos, Single.Log.find("-broken.xml\" for parsing, skipping."));
   EXPECT_GT(Single.Output.size(), 10000u);
-  for (const RunResult* Other : {&Threaded, &Many}) {
-    EXPECT_EQ(Single.Status, Other->Status);
-    EXPECT_EQ(Single.Output, Other->Output);
-    EXPECT_EQ(Single.Log, Other->Log);
+  for (unsigned Threads : {1u, 2u, 3u, 7u, 16u}) {
+    SCOPED_TRACE(Threads);
+    Settings.LoaderThreads = Threads;
+    const RunResult Threaded = RunWith(Settings);
+    EXPECT_EQ(Single.Status, Threaded.Status);
+    EXPECT_EQ(Single.Output, Threaded.Output);
+    EXPECT_EQ(Single.Log, Threaded.Log);
   }
+  fs::remove_all(Dir);
+}
+
+// A load that throws fails that file alone, with the reason, and the run goes on.
+TEST(RunAggregation, ALoadThatThrowsFailsThatFileOnly) {
+  const fs::path Dir = fs::path(testing::TempDir()) / "run_throw_test";
+  RunSettings Settings = MakeRunDirectory(Dir);
+  Settings.LoaderThreads = 2;
+  const std::string Victim = (Dir / "parts" / "001.xml").string();
+  const LoadFunction Throwing = [&Victim](const std::string& Path) -> LoadedFile {
+    if (Path == Victim) throw std::runtime_error("the loader broke");
+    return LoadPartFile(Path, &PartDescriptionKeepRules());
+  };
+  const RunResult Result = RunWith(Settings, Throwing);
+  EXPECT_EQ(0, Result.Status);
+  EXPECT_NE(std::string::npos, Result.Log.find("Failed to load XML file \"" + Victim + "\" for parsing, skipping.\n" +
+                                               Victim + ": the loader broke\n"));
+  EXPECT_NE(std::string::npos, Result.Output.find("<ATmegaDemo ")) << "the files after it are written";
   fs::remove_all(Dir);
 }
 

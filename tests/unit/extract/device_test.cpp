@@ -76,11 +76,17 @@ struct DeviceRecord {
   std::string Xml, Log;
 };
 
+ExtractOptions VerboseOptions() {
+  ExtractOptions Options;
+  Options.Verbose = true;
+  return Options;
+}
+
 DeviceRecord RecordOf(const std::string& Path, const std::vector<KeepRule>* Keep) {
   pugi::xml_document DocIn, DocOut, MergeIn;
   if (!LoadXMLFile(Path, DocIn, Keep)) return {"(not loaded)", ""};
   LogCapture Log;
-  WriteDevice(DocIn, DocOut.append_child("Devices"), MergeIn, Path);
+  WriteDevice(DocIn, DocOut.append_child("Devices"), MergeIn, Path, VerboseOptions());
   std::string Xml = PrintXMLDocument(DocOut);
   const size_t Time = Xml.find("DateTimeOfAggregation=\"");
   if (Time != std::string::npos) Xml.replace(Time + 23, 19, "TIME");

@@ -33,12 +33,12 @@ TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
                             MergeFile));
   pugi::xml_document Indexed, Direct;
   LogCapture Log;
-  MergeNonDeviceSections(Indexed.append_child("Configuration"), MergeFile);
+  MergeNonDeviceSections(Indexed.append_child("Configuration"), MergeFile, ExtractOptions());
   const std::string IndexedLog = Log.Text();
   pugi::xml_node Configuration = Direct.append_child("Configuration");
   for (pugi::xml_node Section : MergeFile.children()) {
     if (std::string(Section.name()) != "Devices") {
-      CloneSection(MergeFile.document_element(), std::string("/") + Section.name(), Configuration);
+      CloneSection(MergeFile.document_element(), std::string("/") + Section.name(), Configuration, ExtractOptions());
     }
   }
   EXPECT_EQ(PrintXMLDocument(Direct), PrintXMLDocument(Indexed));

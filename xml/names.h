@@ -1,0 +1,24 @@
+// xml/names.h: which bytes make an XML name, the one rule the loader, the device record and the merge lookup share.
+#pragma once
+
+#include <string_view>
+
+/// A byte that may begin a name: an ASCII letter, "_", or any byte from 0x7F
+/// up, so that names may hold non-ASCII bytes (the classic TinyXML reading).
+constexpr bool IsXMLNameStartByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x7F;
+}
+
+/// A byte that may continue a name: a start byte, a digit, "-", "." or ":".
+constexpr bool IsXMLNameByte(unsigned char c) {
+  return IsXMLNameStartByte(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+/// Whether Name can stand as an element or attribute name.
+constexpr bool IsXMLName(std::string_view Name) {
+  if (Name.empty() || !IsXMLNameStartByte(static_cast<unsigned char>(Name[0]))) return false;
+  for (char c : Name) {
+    if (!IsXMLNameByte(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
