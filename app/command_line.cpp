@@ -3,40 +3,18 @@
 
 #include "app/exit_status.h"
 #include "app/version.h"
+#include "common/arguments.h"
 #include "extract/bytes.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <deque>
 #include <string>
-#include <vector>
 
 namespace {
 
-// The option table holds plain C strings; the translated texts are kept here
-// for the life of the process.
-const char* Translated(const char* Text) {
-  static std::deque<std::string> Texts;
-  Texts.push_back(StdBytes(wxGetTranslation(Text)));
-  return Texts.back().c_str();
-}
-
 wxString Logo() {
   return wxString::Format("%d %d %d %s %s", VersionMajor, VersionMinor, VersionPatch, __DATE__, __TIME__);
-}
-
-// The parser takes the arguments as wide strings; each byte becomes one
-// character, so that any byte comes back out of the parser unchanged.
-struct WideArguments {
-  std::vector<std::wstring> Texts;
-  std::vector<wxChar*> Pointers;
-};
-
-void Widen(int argc, char** argv, WideArguments& Wide) {
-  for (int i = 0; i < argc; ++i) Wide.Texts.push_back(WxBytes(argv[i]).ToStdWstring());
-  for (std::wstring& Text : Wide.Texts) Wide.Pointers.push_back(&Text[0]);
-  Wide.Pointers.push_back(nullptr);
 }
 
 // An option given on the command line replaces its setting, with a verbose message.
@@ -69,9 +47,8 @@ const wxCmdLineEntryDesc cmdLineDesc[] = {
 };
 
 bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitStatus) {
-  WideArguments Wide;
-  Widen(argc, argv, Wide);
-  wxCmdLineParser cmdParser(cmdLineDesc, argc, Wide.Pointers.data());
+  WideArguments Wide(argc, argv);
+  wxCmdLineParser cmdParser(cmdLineDesc, argc, Wide.Pointers());
   const wxString time_date_wxS = Logo();
   cmdParser.SetLogo(time_date_wxS);
   const int ParserStatus = cmdParser.Parse(true);

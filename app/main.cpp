@@ -1,8 +1,8 @@
 // app/main.cpp: partdesc-aggregate merges AVR part description files into one document.
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "app/file_loader.h"
-#include "app/logging.h"
+#include "common/file_loader.h"
+#include "common/logging.h"
 #include "app/run.h"
 #include "app/source_date.h"
 

@@ -1,7 +1,7 @@
 // app/run.cpp: the run driver after the command line.
 #include "app/run.h"
 
-#include "app/discover.h"
+#include "common/discover.h"
 #include "app/exit_status.h"
 #include "app/save.h"
 #include "dump/tiny_xml_dump.h"

@@ -1,7 +1,7 @@
 // app/run.h: the aggregation run, from discovery to the save.
 #pragma once
 
-#include "app/file_loader.h"
+#include "common/file_loader.h"
 #include "app/settings.h"
 
 /// Finds the part description files, builds the aggregate document from them

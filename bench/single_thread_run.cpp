@@ -1,7 +1,7 @@
 // bench/single_thread_run.cpp: the tool with every file loaded on the main thread, for comparison.
 #include "app/command_line.h"
 #include "app/exit_status.h"
-#include "app/logging.h"
+#include "common/logging.h"
 #include "app/run.h"
 #include "app/source_date.h"
 

@@ -1,4 +1,4 @@
-// app/discover.h: find the part description files under the import directory.
+// common/discover.h: find the part description files under the import directory.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// app/logging.cpp: wxWidgets' standard-error log target with a lossless conversion.
-#include "app/logging.h"
+// common/logging.cpp: wxWidgets' standard-error log target with a lossless conversion.
+#include "common/logging.h"
 
 #include <wx/log.h>
 #include <wx/msgout.h>

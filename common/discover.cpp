@@ -1,5 +1,5 @@
-// app/discover.cpp: a recursive directory walk over POSIX calls, names kept as bytes.
-#include "app/discover.h"
+// common/discover.cpp: a recursive directory walk over POSIX calls, names kept as bytes.
+#include "common/discover.h"
 
 #include "extract/bytes.h"
 

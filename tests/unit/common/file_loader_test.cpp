@@ -1,5 +1,5 @@
 // tests/unit/app/file_loader_test.cpp: order, failures and retries of loads run ahead.
-#include "app/file_loader.h"
+#include "common/file_loader.h"
 
 #include <gtest/gtest.h>
 

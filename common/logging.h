@@ -1,4 +1,4 @@
-// app/logging.h: log lines and parser output on standard error, bytes unchanged.
+// common/logging.h: log lines and parser output on standard error, bytes unchanged.
 #pragma once
 
 /// Every log line becomes "HH:MM:SS: " + "Error: " / "Warning: " / nothing +

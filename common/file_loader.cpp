@@ -1,5 +1,5 @@
-// app/file_loader.cpp: a window of file loads running ahead of the caller.
-#include "app/file_loader.h"
+// common/file_loader.cpp: a window of file loads running ahead of the caller.
+#include "common/file_loader.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-// app/file_loader.h: the part description files, loaded ahead of the run on worker threads.
+// common/file_loader.h: the part description files, loaded ahead of the run on worker threads.
 #pragma once
 
 #include "xml/load.h"
