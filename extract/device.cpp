@@ -44,21 +44,19 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The element's text, its first child's when that is a text node, read into the accumulator.
-void AddSignatureByte(const pugi::xml_node& Element, uint32_t& signature_ul) {
-  std::string Text;
-  if (!FirstChildText(Element, Text)) return;
-  wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Element.name()), WxBytes(Text));
-  ApplyDollarRule(Text);
-  uint32_t sig_byte_ul = 0;
-  if (ReadHex32(Text, sig_byte_ul)) signature_ul = signature_ul * 256 + sig_byte_ul;
+// The element's text, its first child's when that is a text node, as a byte.
+SignatureByte ReadSignatureByte(const pugi::xml_node& Element) {
+  SignatureByte Byte;
+  Byte.Element = Element;
+  Byte.HasText = FirstChildText(Element, Byte.Text);
+  if (!Byte.HasText) return Byte;
+  std::string Value = Byte.Text;
+  ApplyDollarRule(Value);
+  Byte.Read = ReadHex32(Value, Byte.Value);
+  return Byte;
 }
 
-struct ScalarField {
-  const char* Path;
-  const char* Element;
-  const char* Message;
-};
+}  // namespace
 
 const ScalarField ScalarFields[] = {
     {"/AVRPART/ADMIN/SPEED", "Speed", "Device Speed: %s "},
@@ -71,6 +69,15 @@ const ScalarField ScalarFields[] = {
     {"/AVRPART/MEMORY/EXT_SRAM/SIZE", "ExternalRAMSize", "Device External RAM Size: %s "},
     {"/AVRPART/MEMORY/EXT_SRAM/START_ADDR", "ExternalRAMStart", "Device External RAM Start: %s "},
 };
+
+const ScalarField& ScalarFieldOf(const std::string& Element) {
+  for (const ScalarField& Field : ScalarFields) {
+    if (Element == Field.Element) return Field;
+  }
+  return ScalarFields[0];
+}
+
+namespace {
 
 void WriteScalarFields(const pugi::xml_document& DocIn, pugi::xml_node DeviceNameElement) {
   std::string Value;
@@ -162,24 +169,41 @@ bool ReadHex32(const std::string& Text, uint32_t& Value) {
   return true;
 }
 
-std::string ComposeSignature(const pugi::xml_document& DocIn) {
+SignatureReading ReadSignature(const pugi::xml_document& DocIn) {
   const pugi::xpath_node_set Nodes = SelectNodes(DocIn.document_element(), "/AVRPART/ADMIN/SIGNATURE/*");
-  wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Nodes.size()));
-  uint32_t signature_ul = 0;
-  if (!Nodes.empty()) {
-    for (pugi::xml_node Element = Nodes.first().node(); Element; Element = Element.next_sibling()) {
-      if (Element.type() == pugi::node_element) AddSignatureByte(Element, signature_ul);
-    }
+  SignatureReading Reading;
+  Reading.NodeCount = Nodes.size();
+  if (Nodes.empty()) return Reading;
+  for (pugi::xml_node Element = Nodes.first().node(); Element; Element = Element.next_sibling()) {
+    if (Element.type() != pugi::node_element) continue;
+    Reading.Bytes.push_back(ReadSignatureByte(Element));
+    const SignatureByte& Byte = Reading.Bytes.back();
+    if (Byte.Read) Reading.Value = Reading.Value * 256 + Byte.Value;
   }
+  return Reading;
+}
+
+std::string ComposeSignature(const pugi::xml_document& DocIn) {
+  const SignatureReading Reading = ReadSignature(DocIn);
+  wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Reading.NodeCount));
+  for (const SignatureByte& Byte : Reading.Bytes) {
+    if (Byte.HasText) wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
+  }
+  const uint32_t signature_ul = Reading.Value;
   char Signature[16];
   std::snprintf(Signature, sizeof Signature, "0x%X", static_cast<unsigned>(signature_ul));
   return Signature;
 }
 
+std::string ReadDeviceName(const pugi::xml_document& DocIn) {
+  std::string DeviceName;
+  GetXMLKeyText(DocIn, PartNamePath, DeviceName);
+  return DeviceName;
+}
+
 void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const pugi::xml_document& MergeIn,
                  const std::string& Path, const ExtractOptions& Options) {
-  std::string DeviceName;
-  GetXMLKeyText(DocIn, "/AVRPART/ADMIN/PART_NAME", DeviceName);
+  const std::string DeviceName = ReadDeviceName(DocIn);
   wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName));
   if (!IsValidDeviceName(DeviceName)) {
     wxLogWarning(wxGetTranslation("Invalid device name \"%s\" in XML file \"%s\", skipping."), WxBytes(DeviceName),

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// Appends to DevicesElement the device element of DocIn: named after its
 /// PART_NAME, with the time stamp, Alias, the device's merge keys from MergeIn,
@@ -32,8 +33,50 @@ std::string DeviceAlias(std::string DeviceName);
 /// space, a sign and "0x" allowed, every character consumed, no overflow.
 bool ReadHex32(const std::string& Text, uint32_t& Value);
 
-/// The signature of DocIn's SIGNATURE bytes, as "0x" and upper-case hexadecimal.
+/// Where the device name is read.
+constexpr const char PartNamePath[] = "/AVRPART/ADMIN/PART_NAME";
+
+/// The device name: the text of PART_NAME, with the dollar rule applied.
+std::string ReadDeviceName(const pugi::xml_document& DocIn);
+
+/// One element among the signature bytes: Text is its first child's text
+/// when it has one, and Value what that text reads as, when Read.
+struct SignatureByte {
+  pugi::xml_node Element;
+  bool HasText = false;
+  std::string Text;
+  bool Read = false;
+  uint32_t Value = 0;
+};
+
+/// The signature as it is composed: NodeCount elements match the signature
+/// path; Bytes are the first match and the elements after it; Value holds
+/// every byte that reads, 8 bits each, in 32 bits.
+struct SignatureReading {
+  size_t NodeCount = 0;
+  std::vector<SignatureByte> Bytes;
+  uint32_t Value = 0;
+};
+
+/// Reads DocIn's signature bytes. Logs nothing.
+SignatureReading ReadSignature(const pugi::xml_document& DocIn);
+
+/// The signature of DocIn's SIGNATURE bytes, as "0x" and upper-case
+/// hexadecimal, logging each byte with text (verbose).
 std::string ComposeSignature(const pugi::xml_document& DocIn);
+
+/// One of the nine scalar fields of a device element: read from Path,
+/// written as Element, logged with Message.
+struct ScalarField {
+  const char* Path;
+  const char* Element;
+  const char* Message;
+};
+
+extern const ScalarField ScalarFields[9];
+
+/// The scalar field written as Element, which must be one of them.
+const ScalarField& ScalarFieldOf(const std::string& Element);
 
 /// Whether Name can stand as an element name in the aggregate document.
 bool IsValidDeviceName(const std::string& Name);

@@ -24,6 +24,10 @@ std::string TemplatesPath(const std::string& DeviceName) {
                                        : "/AVRPART/V2/templates/module";
 }
 
+std::string RegisterTemplatesPath(const std::string& memspace, const std::string& DeviceName) {
+  return TemplatesPath(DeviceName) + "/registers[@memspace=\"" + memspace + "\"]";
+}
+
 // Distinct values in the order first met, every value logged as it is met.
 // The values stay in the copied template, which outlives the list.
 std::vector<std::string_view> DistinctEnumValues(const pugi::xpath_node_set& Enums, const ExtractOptions& Options) {
@@ -36,27 +40,6 @@ std::vector<std::string_view> DistinctEnumValues(const pugi::xpath_node_set& Enu
     if (Seen.insert(Value).second) EnumerationValues.push_back(Value);
   }
   return EnumerationValues;
-}
-
-// How many enumerators the file has of each name, and the first of each:
-// what "<templates>/enumerator[@name="value"]" selects, for every value at
-// once. A value holding a double quote ends the expression's literal early,
-// so that expression does not parse and selects nothing.
-std::unordered_map<std::string_view, Matches> IndexEnumerators(const pugi::xml_document& XMLDocument,
-                                                              const std::string& DeviceName) {
-  const pugi::xpath_node_set Nodes =
-      SelectNodes(XMLDocument.document_element(), TemplatesPath(DeviceName) + "/enumerator[@name]");
-  std::unordered_map<std::string_view, Matches> Index;
-  Index.reserve(Nodes.size());
-  for (const pugi::xpath_node& Node : Nodes) {
-    Index[Node.node().attribute("name").value()].Add(Node.node());
-  }
-  return Index;
-}
-
-Matches FindEnumerator(const std::unordered_map<std::string_view, Matches>& Index, std::string_view Value) {
-  if (Value.find('"') != std::string_view::npos) return {};
-  return FindMatches(Index, Value);
 }
 
 void CopyEnumerators(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& MemSpace,
@@ -79,10 +62,32 @@ void CopyEnumerators(const pugi::xml_document& XMLDocument, pugi::xml_node Eleme
 
 }  // namespace
 
+EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument,
+                                                              const std::string& DeviceName) {
+  const pugi::xpath_node_set Nodes =
+      SelectNodes(XMLDocument.document_element(), TemplatesPath(DeviceName) + "/enumerator[@name]");
+  EnumeratorIndex Index;
+  Index.reserve(Nodes.size());
+  for (const pugi::xpath_node& Node : Nodes) {
+    Index[Node.node().attribute("name").value()].Add(Node.node());
+  }
+  return Index;
+}
+
+Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value) {
+  if (Value.find('"') != std::string_view::npos) return {};
+  return FindMatches(Index, Value);
+}
+
+pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, const std::string& memspace,
+                                     const std::string& DeviceName) {
+  return SelectFirstNode(XMLDocument.document_element(), RegisterTemplatesPath(memspace, DeviceName));
+}
+
 void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& memspace,
                     const std::string& DeviceName, const ExtractOptions& Options) {
   const std::string& MemSpace = memspace;
-  const std::string MemSpaceXPath = TemplatesPath(DeviceName) + "/registers[@memspace=\"" + memspace + "\"]";
+  const std::string MemSpaceXPath = RegisterTemplatesPath(memspace, DeviceName);
   wxLogVerbose(wxGetTranslation("Search XPath \"%s\" in memory space: \"%s\""), WxBytes(MemSpaceXPath),
                WxBytes(MemSpace));
   const pugi::xpath_node_set Templates = SelectNodes(XMLDocument.document_element(), MemSpaceXPath);

@@ -5,7 +5,26 @@
 
 #include <pugixml.hpp>
 
+#include "extract/matches.h"
+
 #include <string>
+#include <string_view>
+#include <unordered_map>
+
+/// The first register template of memory space memspace that FuseAnLockBits
+/// copies; null when there is none.
+pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, const std::string& memspace,
+                                     const std::string& DeviceName);
+
+/// The enumerators of the device's templates by name: for each, how many and
+/// the first, as "<templates>/enumerator[@name="value"]" selects them. The
+/// names point into XMLDocument.
+using EnumeratorIndex = std::unordered_map<std::string_view, Matches>;
+EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument, const std::string& DeviceName);
+
+/// The enumerators an "enum" value names. A value holding a double quote ends
+/// the expression's literal early, so it names none.
+Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value);
 
 /// Appends to Element a copy of the first register template of memory space
 /// memspace ("FUSE" or "LOCKBIT") in XMLDocument, then a copy of the first

@@ -65,6 +65,7 @@ struct Cursor {
   std::vector<std::string_view> Attributes;  // names of the element being read
   std::unordered_set<std::string_view> AttributeSet;
   Fault Failure;                             // set by the step that rejects the input
+  ElementPlaces* Places = nullptr;           // where built elements began, when asked
 };
 
 // Records why the input is rejected; the callers above only pass the false on.
@@ -477,6 +478,7 @@ Markup ReadElement(Cursor& C, const Target& Parent) {
     const TerminatedName Terminated(NameView);
     Into.Node = Into.Node.append_child(Name);
     if (!Into.Node) return Rejected(FailOutOfMemory(C));
+    if (C.Places) C.Places->Record(Into.Node, static_cast<size_t>(Start - C.Begin));
   }
   const OpenElement Opened{Into, Name, NameView.size()};
   C.p = End;
@@ -721,21 +723,28 @@ LoadResult FailedAt(const char* Begin, const Fault& Failure) {
 }
 
 // Text is NUL-terminated at Text[Size] and is changed in place.
-LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
+                      ElementPlaces* Places) {
   Doc.reset();
+  if (Places) Places->Clear();
   if (Size == 0) return Failed("the file is empty");
   if (const char* Nul = static_cast<const char*>(std::memchr(Text, '\0', Size))) {
     return FailedAt(Text, {Nul, "a NUL byte"});
   }
   NormaliseLineEnds(Text, Size);
   Cursor C{Text};
+  C.Places = Places;
   bool Parsed = false;
   try {
     Parsed = ParseDocument(C, Doc, Keep);
   } catch (const std::bad_alloc&) {
     FailOutOfMemory(C);
   }
-  if (Parsed) return Loaded();
+  if (Parsed) {
+    if (Places) Places->Locate(Text);
+    return Loaded();
+  }
+  if (Places) Places->Clear();
   Doc.reset();
   return FailedAt(Text, C.Failure);
 }
@@ -785,7 +794,8 @@ LoadResult ReadOpenFile(int File, std::unique_ptr<char[]>& Buffer, size_t& Size)
 
 }  // namespace
 
-LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
+                       ElementPlaces* Places) {
   Doc.reset();
   // Non-blocking, so that opening a FIFO or device never waits; only a
   // regular file is read.
@@ -796,10 +806,11 @@ LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const s
   const LoadResult Read = ReadOpenFile(File, Buffer, Size);
   close(File);
   if (!Read) return Read;
-  return LoadBuffer(Buffer.get(), Size, Doc, Keep);
+  return LoadBuffer(Buffer.get(), Size, Doc, Keep, Places);
 }
 
-LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
+LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
+                         ElementPlaces* Places) {
   std::unique_ptr<char[]> Buffer(new (std::nothrow) char[Text.size() + Padding]);
   if (!Buffer) {
     Doc.reset();
@@ -807,5 +818,35 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
   }
   std::memcpy(Buffer.get(), Text.data(), Text.size());
   std::memset(Buffer.get() + Text.size(), 0, Padding);
-  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep);
+  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places);
+}
+
+ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {
+  const auto Found = Places_.find(Element.internal_object());
+  return Found == Places_.end() ? Place() : Found->second;
+}
+
+// Elements are recorded in document order, so one pass over the buffer
+// places them all.
+void ElementPlaces::Locate(const char* Buffer) {
+  Places_.reserve(Offsets_.size());
+  Place Here{1, 1};
+  size_t At = 0;
+  for (const auto& [Element, Offset] : Offsets_) {
+    for (; At < Offset; ++At) {
+      if (Buffer[At] == '\n') {
+        ++Here.Line;
+        Here.Column = 1;
+      } else {
+        ++Here.Column;
+      }
+    }
+    Places_.emplace(Element, Here);
+  }
+  Offsets_.clear();
+}
+
+void ElementPlaces::Clear() {
+  Offsets_.clear();
+  Places_.clear();
 }

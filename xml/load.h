@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// Elements nested deeper than this make a document fail to load, so that no
@@ -47,15 +48,39 @@ struct LoadResult {
   explicit operator bool() const { return Loaded; }
 };
 
+/// Where each built element's start tag began in its file, 1-based, the
+/// column counted in bytes; filled by a load that is given one.
+class ElementPlaces {
+ public:
+  struct Place {
+    unsigned long Line = 0;
+    unsigned long Column = 0;
+  };
+
+  /// Where Element began; line 0 for an element the load did not record.
+  Place Of(const pugi::xml_node& Element) const;
+
+  /// Used by the loader: Offset is where Element began in the buffer; Locate
+  /// turns every recorded offset into a place once the buffer is complete.
+  void Record(const pugi::xml_node& Element, size_t Offset) { Offsets_.emplace_back(Element.internal_object(), Offset); }
+  void Locate(const char* Buffer);
+  void Clear();
+
+ private:
+  std::vector<std::pair<const void*, size_t>> Offsets_;
+  std::unordered_map<const void*, Place> Places_;
+};
+
 /// Loads the file at Path into Doc, replacing its content; with Keep, only the
 /// top-level elements Keep names and what the rules keep below them. On
 /// failure Doc is empty and the result says why: the file cannot be opened or
 /// read, is not a regular file, is empty, does not parse, or memory runs out
 /// (also for a file larger than memory could hold). Never blocks on a FIFO or
 /// device and never throws. Logs nothing.
+/// With Places, where every built element began is recorded there.
 LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
-                       const std::vector<KeepRule>* Keep = nullptr);
+                       const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
 
 /// Loads the bytes of Text as if they were the content of a file.
 LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
-                         const std::vector<KeepRule>* Keep = nullptr);
+                         const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);

@@ -290,3 +290,24 @@ TEST(LoadXMLString, KeepRulesStillCheckEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadXMLString, RecordsWhereElementsBegan) {
+  pugi::xml_document Doc;
+  ElementPlaces Places;
+  ASSERT_TRUE(LoadXMLString("<a>\n  <b/>\r\n<!-- x\n --><c x='1'>\xC3\xA9<d/></c></a>", Doc, nullptr, &Places));
+  const pugi::xml_node A = Doc.child("a");
+  const std::pair<const char*, ElementPlaces::Place> Want[] = {
+      {"a", {1, 1}}, {"b", {2, 3}}, {"c", {4, 5}}, {"d", {4, 16}}};
+  for (const auto& [Name, Place] : Want) {
+    SCOPED_TRACE(Name);
+    const pugi::xml_node Element = std::string(Name) == "a" ? A : A.find_node([&](pugi::xml_node N) {
+      return std::string(N.name()) == Name;
+    });
+    EXPECT_EQ(Place.Line, Places.Of(Element).Line);
+    EXPECT_EQ(Place.Column, Places.Of(Element).Column);
+  }
+}
+
+}  // namespace
