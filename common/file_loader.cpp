@@ -41,10 +41,10 @@ LoadedFile Collect(std::future<LoadedFile>& Loading) {
 
 }  // namespace
 
-LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep) {
+LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces) {
   LoadedFile File;
   File.Doc = std::make_unique<pugi::xml_document>();
-  File.Result = LoadXMLFile(Path, *File.Doc, Keep);
+  File.Result = LoadXMLFile(Path, *File.Doc, Keep, RecordPlaces ? &File.Places : nullptr);
   if (!File.Result) File.Doc.reset();
   return File;
 }

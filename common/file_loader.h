@@ -12,17 +12,20 @@
 #include <string>
 #include <vector>
 
-/// One file as the loader hands it over: Doc is null when Result says it did not load.
+/// One file as the loader hands it over: Doc is null when Result says it did
+/// not load; Places says where its elements began when the load recorded it.
 struct LoadedFile {
   std::unique_ptr<pugi::xml_document> Doc;
   LoadResult Result;
+  ElementPlaces Places;
 };
 
 /// How one file is loaded; LoadPartFile unless a test puts something else in.
 using LoadFunction = std::function<LoadedFile(const std::string& Path)>;
 
-/// Loads Path into a new document, with only what Keep names when it is set.
-LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep);
+/// Loads Path into a new document, with only what Keep names when it is set,
+/// recording where elements began with RecordPlaces.
+LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces = false);
 
 /// Loads Paths in order, up to Workers of them ahead on threads of their own,
 /// while the caller takes the documents one by one; so at most Workers + 1

@@ -1,0 +1,223 @@
+// check/rules.cpp: each check over the readings the aggregate itself makes.
+#include "check/rules.h"
+
+#include "extract/device.h"
+#include "extract/fuses.h"
+#include "extract/key_lookup.h"
+#include "xml/xpath.h"
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+Finding At(const std::string& Path, ElementPlaces::Place Place, Severity Level, const char* Check,
+           std::string Message) {
+  return {Path, Place.Line, Place.Column, Level, Check, std::move(Message)};
+}
+
+std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+
+std::string Hex(uint32_t Value) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "0x%X", static_cast<unsigned>(Value));
+  return Text;
+}
+
+// Where a finding about the file's device goes: PART_NAME, else the root element.
+ElementPlaces::Place DevicePlace(const pugi::xml_document& DocIn, const ElementPlaces& Places) {
+  const pugi::xml_node PartName = SelectFirstNode(DocIn.document_element(), PartNamePath);
+  return Places.Of(PartName ? PartName : DocIn.document_element());
+}
+
+void CheckSignature(const std::string& Path, const pugi::xml_document& DocIn, const ElementPlaces& Places,
+                    std::vector<Finding>& Findings, DeviceFacts& Device) {
+  const SignatureReading Reading = ReadSignature(DocIn);
+  Device.Signature = Reading.Value;
+  if (Reading.Bytes.empty()) {
+    Findings.push_back(At(Path, Device.Place, Severity::Warning, "signature",
+                          "device " + Quoted(Device.Name) + " has no signature bytes"));
+    return;
+  }
+  for (const SignatureByte& Byte : Reading.Bytes) {
+    Device.HasSignature = Device.HasSignature || Byte.Read;
+    if (Byte.Read) continue;
+    const std::string Element = "<" + std::string(Byte.Element.name()) + ">";
+    Findings.push_back(At(Path, Places.Of(Byte.Element), Severity::Warning, "signature",
+                          Byte.HasText ? "signature byte " + Element + " " + Quoted(Byte.Text) +
+                                             " does not read as hexadecimal and is left out of the signature"
+                                       : "signature byte " + Element + " has no text and is left out of the signature"));
+  }
+}
+
+std::string Describe(const pugi::xml_node& Element) {
+  const pugi::xml_attribute Name = Element.attribute("name");
+  if (!Name) return "<" + std::string(Element.name()) + ">";
+  return "<" + std::string(Element.name()) + " name=\"" + Name.value() + "\">";
+}
+
+void CheckEnums(const std::string& Path, const pugi::xml_document& DocIn, const ElementPlaces& Places,
+                const std::string& DeviceName, std::vector<Finding>& Findings) {
+  const EnumeratorIndex Enumerators = IndexEnumerators(DocIn, DeviceName);
+  for (const char* memspace : {"FUSE", "LOCKBIT"}) {
+    const pugi::xml_node Template = FirstRegisterTemplate(DocIn, memspace, DeviceName);
+    for (const pugi::xpath_node& Enum : SelectNodes(Template, "descendant-or-self::*/@enum")) {
+      const std::string Value = Enum.attribute().value();
+      if (FindEnumerator(Enumerators, Value).Count > 0) continue;
+      Findings.push_back(At(Path, Places.Of(Enum.parent()), Severity::Warning, "enum",
+                            std::string(memspace) + " bit field " + Describe(Enum.parent()) + " names enum " +
+                                Quoted(Value) + ", which no enumerator of the device's templates has"));
+    }
+  }
+}
+
+// A scalar field as the geometry check sees it; a value that is there but is
+// no number is a finding of its own.
+struct SizeField {
+  bool IsNumber = false;
+  uint64_t Value = 0;
+  ElementPlaces::Place Place;
+};
+
+SizeField ReadSizeField(const std::string& Path, const pugi::xml_document& DocIn, const ElementPlaces& Places,
+                        const char* Element, std::vector<Finding>& Findings) {
+  const ScalarField& Field = ScalarFieldOf(Element);
+  std::string Text;
+  GetXMLKeyText(DocIn, Field.Path, Text);
+  SizeField Size;
+  Size.IsNumber = ReadSize(Text, Size.Value);
+  Size.Place = Places.Of(SelectFirstNode(DocIn.document_element(), Field.Path));
+  if (!Text.empty() && !Size.IsNumber) {
+    Findings.push_back(At(Path, Size.Place, Severity::Warning, "geometry",
+                          std::string(Element) + " " + Quoted(Text) + " is not a number"));
+  }
+  return Size;
+}
+
+// A memory size against its page size, read as the scalar fields are.
+void CheckPages(const std::string& Path, const pugi::xml_document& DocIn, const ElementPlaces& Places,
+                const char* SizeElement, const char* PageSizeElement, const std::string& Memory,
+                std::vector<Finding>& Findings) {
+  const SizeField Size = ReadSizeField(Path, DocIn, Places, SizeElement, Findings);
+  const SizeField PageSize = ReadSizeField(Path, DocIn, Places, PageSizeElement, Findings);
+  if (!Size.IsNumber || !PageSize.IsNumber) return;
+  if (PageSize.Value == 0) {
+    Findings.push_back(At(Path, PageSize.Place, Severity::Warning, "geometry", Memory + " page size is 0"));
+  } else if (Size.Value % PageSize.Value != 0) {
+    Findings.push_back(At(Path, Size.Place, Severity::Warning, "geometry",
+                          Memory + " size " + std::to_string(Size.Value) + " is not a whole number of " + Memory +
+                              " pages of " + std::to_string(PageSize.Value) + " bytes"));
+  }
+}
+
+std::string PlaceText(const DeviceFacts& Device) {
+  return Device.Path + ":" + std::to_string(Device.Place.Line) + ":" + std::to_string(Device.Place.Column);
+}
+
+std::string AsciiLower(std::string Text) {
+  for (char& c : Text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return Text;
+}
+
+}  // namespace
+
+bool ReadSize(const std::string& Text, uint64_t& Size) {
+  const bool Hex = Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X');
+  const size_t Start = Hex ? 2 : 0;
+  if (Text.size() == Start) return false;
+  Size = 0;
+  for (size_t i = Start; i < Text.size(); ++i) {
+    const char c = Text[i];
+    int Digit = -1;
+    if (c >= '0' && c <= '9') Digit = c - '0';
+    if (Hex && c >= 'a' && c <= 'f') Digit = c - 'a' + 10;
+    if (Hex && c >= 'A' && c <= 'F') Digit = c - 'A' + 10;
+    const uint64_t Base = Hex ? 16 : 10;
+    if (Digit < 0 || Size > (UINT64_MAX - Digit) / Base) return false;
+    Size = Size * Base + static_cast<uint64_t>(Digit);
+  }
+  return true;
+}
+
+Finding LoadFinding(const std::string& Path, const LoadResult& Result) {
+  return {Path, Result.Line, Result.Column, Severity::Error, "load", "does not load: " + Result.Reason};
+}
+
+bool CheckPartDescription(const std::string& Path, const pugi::xml_document& DocIn, const ElementPlaces& Places,
+                          std::vector<Finding>& Findings, DeviceFacts& Device) {
+  Device.Path = Path;
+  Device.Name = ReadDeviceName(DocIn);
+  Device.Place = DevicePlace(DocIn, Places);
+  if (!IsValidDeviceName(Device.Name)) {
+    Findings.push_back(At(Path, Device.Place, Severity::Error, "device-name",
+                          (Device.Name.empty() ? std::string("the device name is empty")
+                                               : "device name " + Quoted(Device.Name) + " cannot be an element name") +
+                              "; the aggregate skips this file"));
+    return false;
+  }
+  CheckSignature(Path, DocIn, Places, Findings, Device);
+  CheckEnums(Path, DocIn, Places, Device.Name, Findings);
+  CheckPages(Path, DocIn, Places, "FlashSize", "FlashPageSize", "flash", Findings);
+  CheckPages(Path, DocIn, Places, "EEPROMSize", "EEPROMPageSize", "EEPROM", Findings);
+  return true;
+}
+
+void CheckDuplicateDevices(const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+  std::map<std::string, std::vector<const DeviceFacts*>> ByName;
+  for (const DeviceFacts& Device : Devices) ByName[Device.Name].push_back(&Device);
+  for (const auto& [Name, Group] : ByName) {
+    if (Group.size() < 2) continue;
+    for (const DeviceFacts* Device : Group) {
+      std::string Others;
+      for (const DeviceFacts* Other : Group) {
+        if (Other != Device) Others += (Others.empty() ? "" : ", ") + PlaceText(*Other);
+      }
+      Findings.push_back(At(Device->Path, Device->Place, Severity::Error, "duplicate-device",
+                            "device " + Quoted(Name) + " is also given by " + Others +
+                                "; the aggregate lists the one from " + Group.front()->Path + " first"));
+    }
+  }
+}
+
+void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+  std::map<uint32_t, std::vector<const DeviceFacts*>> BySignature;
+  std::set<std::pair<uint32_t, std::string>> Seen;  // a device given twice counts once
+  for (const DeviceFacts& Device : Devices) {
+    if (Device.HasSignature && Seen.insert({Device.Signature, Device.Name}).second) {
+      BySignature[Device.Signature].push_back(&Device);
+    }
+  }
+  for (const auto& [Signature, Group] : BySignature) {
+    if (Group.size() < 2) continue;
+    for (const DeviceFacts* Device : Group) {
+      std::string Others;
+      for (const DeviceFacts* Other : Group) {
+        if (Other != Device) Others += (Others.empty() ? "" : ", ") + Quoted(Other->Name) + " (" + PlaceText(*Other) + ")";
+      }
+      Findings.push_back(At(Device->Path, Device->Place, Severity::Warning, "shared-signature",
+                            "device " + Quoted(Device->Name) + " has the signature " + Hex(Signature) + " of " + Others));
+    }
+  }
+}
+
+void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeIn, const ElementPlaces& Places,
+                       const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+  std::set<std::string> Names;
+  std::map<std::string, std::string> NamesByLower;
+  for (const DeviceFacts& Device : Devices) {
+    Names.insert(Device.Name);
+    NamesByLower.emplace(AsciiLower(Device.Name), Device.Name);
+  }
+  for (const pugi::xml_node& Section : MergeIn.children("Devices")) {
+    for (const pugi::xml_node& Entry : Section.children()) {
+      if (Entry.type() != pugi::node_element || Names.count(Entry.name())) continue;
+      std::string Message = "merge entry " + Quoted(Entry.name()) + " names no device found";
+      const auto Similar = NamesByLower.find(AsciiLower(Entry.name()));
+      if (Similar != NamesByLower.end()) Message += "; the device " + Quoted(Similar->second) + " differs in case";
+      Findings.push_back(At(Path, Places.Of(Entry), Severity::Warning, "merge-unmatched", Message));
+    }
+  }
+}

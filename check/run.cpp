@@ -1,0 +1,80 @@
+// check/run.cpp: the checker's pass over the inputs.
+#include "check/run.h"
+
+#include "check/exit_status.h"
+#include "check/findings.h"
+#include "check/rules.h"
+#include "common/discover.h"
+#include "common/file_loader.h"
+#include "extract/device.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Every part description file, in the order the aggregate takes them.
+std::vector<DeviceFacts> CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThreads,
+                                        std::vector<Finding>& Findings) {
+  const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
+  FileLoader Loader(Paths, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep, true); },
+                    LoaderThreads);
+  std::vector<DeviceFacts> Devices;
+  for (const std::string& Path : Paths) {
+    const LoadedFile File = Loader.Take();
+    if (!File.Doc) {
+      Findings.push_back(LoadFinding(Path, File.Result));
+      continue;
+    }
+    DeviceFacts Device;
+    if (CheckPartDescription(Path, *File.Doc, File.Places, Findings, Device)) Devices.push_back(std::move(Device));
+  }
+  return Devices;
+}
+
+void CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+  pugi::xml_document MergeIn;
+  ElementPlaces Places;
+  const LoadResult Loaded = LoadXMLFile(Path, MergeIn, nullptr, &Places);
+  if (!Loaded) {
+    Findings.push_back(LoadFinding(Path, Loaded));
+    return;
+  }
+  CheckMergeEntries(Path, MergeIn, Places, Devices, Findings);
+}
+
+void Report(std::vector<Finding>& Findings, bool Json) {
+  SortFindings(Findings);
+  const std::string Text = Json ? FormatJson(Findings) : FormatGnu(Findings);
+  std::fwrite(Text.data(), 1, Text.size(), stdout);
+  std::fflush(stdout);
+}
+
+size_t Count(const std::vector<Finding>& Findings, Severity Level) {
+  return static_cast<size_t>(std::count_if(Findings.begin(), Findings.end(),
+                                           [Level](const Finding& Item) { return Item.Level == Level; }));
+}
+
+}  // namespace
+
+int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
+  const std::vector<std::string> Paths = FindPartDescriptionFiles(Settings.PartDiscriptionDir);
+  if (Paths.empty()) {
+    wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
+    return CheckUsage;
+  }
+  std::vector<Finding> Findings;
+  const std::vector<DeviceFacts> Devices = CheckPartFiles(Paths, LoaderThreads, Findings);
+  CheckDuplicateDevices(Devices, Findings);
+  CheckSharedSignatures(Devices, Findings);
+  CheckMergeFile(Settings.PartDesciptionNameMerge, Devices, Findings);
+  Report(Findings, Settings.Json);
+  const size_t Errors = Count(Findings, Severity::Error);
+  wxLogMessage(wxGetTranslation("Checked %d part description files and the merge file: %d devices, %d errors, %d warnings."),
+               static_cast<int>(Paths.size()), static_cast<int>(Devices.size()), static_cast<int>(Errors),
+               static_cast<int>(Findings.size() - Errors));
+  return Errors > 0 ? CheckErrors : CheckClean;
+}
