@@ -616,22 +616,28 @@ Markup ReadMarkup(Cursor& C, const Target& Parent, bool TopLevel) {
   return Rejected(Fail(C, C.p, "\"<\" not followed by a name or markup"));
 }
 
+bool FailMismatchedEndTag(Cursor& C, const OpenElement& Element) {
+  char* const Name = C.p + 2;
+  const char* const End = NameEnd(Name);
+  if (!End) return Fail(C, C.p, "end tag without a name");
+  return Fail(C, C.p, "end tag </" + Excerpt(Name, End - Name) + "> does not match " + Describe(C, Element));
+}
+
 // "</name>" or "</name >" closing Element; p stands on "<".
 bool ReadEndTag(Cursor& C, const OpenElement& Element) {
   char* p = C.p + 2;
   // The buffer ends in a NUL, which no name holds, so this stops in time.
-  size_t i = 0;
-  while (i < Element.NameLength && p[i] == Element.Name[i]) ++i;
-  const char* const Given = NameEnd(p);
-  if (i < Element.NameLength || (Given && Given != p + i)) {
-    if (!Given) return Fail(C, C.p, "end tag without a name");
-    return Fail(C, C.p, "end tag </" + Excerpt(p, Given - p) + "> does not match " + Describe(C, Element));
+  for (size_t i = 0; i < Element.NameLength; ++i, ++p) {
+    if (*p != Element.Name[i]) return FailMismatchedEndTag(C, Element);
   }
-  p = SkipWhiteSpace(p + i, C.Utf8);
+  if (Is(*p, NameChar)) return FailMismatchedEndTag(C, Element);
+  p = SkipWhiteSpace(p, C.Utf8);
+  if (*p == '>') {
+    C.p = p + 1;
+    return true;
+  }
   if (!*p) return FailEndsInside(C, Element, p);
-  if (*p != '>') return Fail(C, p, "expected \">\" to close the end tag </" + Excerpt(Element.Name, Element.NameLength) + ">");
-  C.p = p + 1;
-  return true;
+  return Fail(C, p, "expected \">\" to close the end tag </" + Excerpt(Element.Name, Element.NameLength) + ">");
 }
 
 bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {

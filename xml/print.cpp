@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -16,9 +17,19 @@ void AppendIndent(unsigned Depth, std::string& Out) { Out.append(4 * size_t(Dept
 
 // Markup characters become entities and bytes below 0x20 character
 // references; every other byte is written as it is.
-bool NeedsEscape(unsigned char c) {
+constexpr bool NeedsEscape(unsigned char c) {
   return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
 }
+
+constexpr std::array<bool, 256> MakeEscapeTable() {
+  std::array<bool, 256> Table{};
+  for (int c = 0; c < 256; ++c) Table[c] = NeedsEscape(static_cast<unsigned char>(c));
+  return Table;
+}
+
+// Looked up once per byte on the hottest path of printing; NUL is marked too,
+// so the scan for the next byte to escape also finds the end of the text.
+constexpr std::array<bool, 256> EscapeTable = MakeEscapeTable();
 
 void AppendEscapedByte(unsigned char c, std::string& Out) {
   static const char HexDigits[] = "0123456789ABCDEF";
@@ -36,18 +47,15 @@ void AppendEscapedByte(unsigned char c, std::string& Out) {
   }
 }
 
-// Markup characters become entities and bytes below 0x20 character
-// references; every other byte is written as it is.
 void AppendEscaped(const char* Text, std::string& Out) {
-  const char* Plain = Text;
-  for (const char* p = Text; *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (!NeedsEscape(c)) continue;
+  const char* p = Text;
+  for (;;) {
+    const char* Plain = p;
+    while (!EscapeTable[static_cast<unsigned char>(*p)]) ++p;
     Out.append(Plain, p);
-    AppendEscapedByte(c, Out);
-    Plain = p + 1;
+    if (!*p) return;
+    AppendEscapedByte(static_cast<unsigned char>(*p++), Out);
   }
-  Out.append(Plain);
 }
 
 // A value holding a double quote is delimited by apostrophes.
