@@ -1,4 +1,4 @@
-// common/file_loader.cpp: a window of file loads running ahead of the caller.
+// common/file_loader.cpp: worker threads that load files ahead of the caller, in order.
 #include "common/file_loader.h"
 
 #include <sched.h>
@@ -31,14 +31,6 @@ LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
   }
 }
 
-LoadedFile Collect(std::future<LoadedFile>& Loading) {
-  try {
-    return Loading.get();
-  } catch (const std::exception& Error) {
-    return FailedLoad(Error.what(), false);
-  }
-}
-
 }  // namespace
 
 LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces) {
@@ -50,47 +42,56 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 }
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
-    : Paths_(Paths), Load_(std::move(Load)), Workers_(Workers) {
-  StartAhead();
+    : Paths_(Paths), Load_(std::move(Load)), Stride_(Workers), Files_(Paths.size()), ByWorker_(Workers, false) {
+  for (size_t Worker = 0; Worker < Stride_ && Worker < Paths_.size(); ++Worker) {
+    try {
+      Workers_.push_back(std::async(std::launch::async, [this, Worker] { Work(Worker); }));
+      ByWorker_[Worker] = true;
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: Take loads the rest of the workers' files
+    }
+  }
+  for (size_t Index = 0; Index < Stride_; ++Index) Release(Index);
 }
 
-FileLoader::~FileLoader() { WaitForAll(); }
+FileLoader::~FileLoader() {
+  for (Handover& File : Files_) {
+    if (!File.Started) File.Go.set_value(false);
+  }
+  for (std::future<void>& Worker : Workers_) Worker.wait();
+}
 
-// Keeps Workers_ loads running or done ahead of the caller.
-void FileLoader::StartAhead() {
-  while (Ahead_.size() < Workers_ && NextToStart_ < Paths_.size()) {
-    const std::string& Path = Paths_[NextToStart_];
-    try {
-      Ahead_.push_back(std::async(std::launch::async, [this, &Path] { return LoadCatching(Load_, Path); }));
-    } catch (const std::system_error&) {
-      Workers_ = static_cast<unsigned>(Ahead_.size());  // no thread to be had: go on with fewer
-      return;
-    }
-    ++NextToStart_;
+void FileLoader::Work(size_t First) {
+  for (size_t Index = First; Index < Files_.size(); Index += Stride_) {
+    if (!Files_[Index].GoGiven.get()) return;
+    Files_[Index].Done.set_value(LoadCatching(Load_, Paths_[Index]));
   }
 }
 
-void FileLoader::WaitForAll() {
-  for (std::future<LoadedFile>& Loading : Ahead_) Loading.wait();
+// Lets the worker of file Index load it; a file whose worker did not start waits for Take.
+void FileLoader::Release(size_t Index) {
+  if (Index >= Files_.size() || !ByWorker_[Index % Stride_]) return;
+  Files_[Index].Started = true;
+  Files_[Index].Go.set_value(true);
+}
+
+void FileLoader::WaitForLoadsAhead() {
+  for (size_t Index = NextToTake_; Index < Files_.size() && Index < NextToTake_ + Stride_; ++Index) {
+    if (Files_[Index].Started) Files_[Index].Loaded.wait();
+  }
 }
 
 LoadedFile FileLoader::Take() {
-  const std::string& Path = Paths_[NextToTake_++];
-  LoadedFile File;
-  if (Ahead_.empty()) {
-    ++NextToStart_;
-    File = LoadCatching(Load_, Path);
-  } else {
-    File = Collect(Ahead_.front());
-    Ahead_.pop_front();
-  }
-  if (File.Result.ResourceShortage) {
+  const size_t Index = NextToTake_++;
+  Handover& File = Files_[Index];
+  LoadedFile Taken = File.Started ? File.Loaded.get() : LoadCatching(Load_, Paths_[Index]);
+  if (Taken.Result.ResourceShortage) {
     // The loads ahead may hold the descriptors or memory it lacked.
-    WaitForAll();
-    File = LoadCatching(Load_, Path);
+    WaitForLoadsAhead();
+    Taken = LoadCatching(Load_, Paths_[Index]);
   }
-  StartAhead();
-  return File;
+  if (Stride_ > 0) Release(Index + Stride_);
+  return Taken;
 }
 
 unsigned DefaultLoaderThreads() {

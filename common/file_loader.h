@@ -5,7 +5,6 @@
 
 #include <pugixml.hpp>
 
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -27,13 +26,14 @@ using LoadFunction = std::function<LoadedFile(const std::string& Path)>;
 /// recording where elements began with RecordPlaces.
 LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces = false);
 
-/// Loads Paths in order, up to Workers of them ahead on threads of their own,
-/// while the caller takes the documents one by one; so at most Workers + 1
-/// documents are alive. A load that throws fails that file with the reason,
-/// "out of memory" for std::bad_alloc. A thread that cannot start means
-/// fewer workers, down to none, when Take loads the file itself. A load that
-/// failed for want of a resource is tried once more by Take, alone, after
-/// every load ahead has ended. Logs nothing.
+/// Loads Paths in order on Workers threads while the caller takes the
+/// documents one by one: worker k loads files k, k + Workers, ..., each once
+/// the caller has taken the file Workers places before it, so at most
+/// Workers + 1 documents are alive. A load that throws fails that file with
+/// the reason, "out of memory" for std::bad_alloc. A worker that cannot start
+/// leaves its files to Take, which then loads them itself. A load that failed
+/// for want of a resource is tried once more by Take, alone, after every load
+/// ahead has ended. Logs nothing.
 class FileLoader {
  public:
   FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
@@ -45,15 +45,27 @@ class FileLoader {
   LoadedFile Take();
 
  private:
-  void StartAhead();
-  void WaitForAll();
+  // What passes between the caller and the worker of one file: Go says
+  // whether to load it (false: the loader is closing), Done hands it over.
+  struct Handover {
+    std::promise<bool> Go;
+    std::future<bool> GoGiven = Go.get_future();
+    std::promise<LoadedFile> Done;
+    std::future<LoadedFile> Loaded = Done.get_future();
+    bool Started = false;  // Go has been given
+  };
+
+  void Work(size_t First);
+  void Release(size_t Index);
+  void WaitForLoadsAhead();
 
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
-  unsigned Workers_;
-  size_t NextToStart_ = 0;
+  size_t Stride_;  // the number of workers asked for: worker k loads every Stride_-th file
+  std::vector<Handover> Files_;
+  std::vector<bool> ByWorker_;  // per worker: whether it started
+  std::vector<std::future<void>> Workers_;
   size_t NextToTake_ = 0;
-  std::deque<std::future<LoadedFile>> Ahead_;
 };
 
 /// Loader threads for this process: one per core it may run on, none on one core.
