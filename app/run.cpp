@@ -49,7 +49,7 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
 // The file may have been loaded ahead; what is logged, and when, is as if it
 // were loaded here.
 void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node DevicesElement,
-                 const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options) {
+                 const MergeKeyIndex& MergeKeys, const RunSettings& Settings, const ExtractOptions& Options) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
   const LoadedFile File = Loader.Take();
   if (!File.Doc) {
@@ -57,7 +57,7 @@ void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node Dev
     LogLoadFailure(Path, File.Result);
     return;
   }
-  WriteDevice(*File.Doc, DevicesElement, MergeIn, Path, Options);
+  WriteDevice(*File.Doc, DevicesElement, MergeKeys, Path, Options);
 }
 
 void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
@@ -67,8 +67,9 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
     Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
   }
   const ExtractOptions Options = ExtractOptionsOf(Settings);
+  const MergeKeyIndex MergeKeys(MergeIn);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
-  for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeIn, Settings, Options);
+  for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeKeys, Settings, Options);
 }
 
 bool LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {

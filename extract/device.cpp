@@ -201,7 +201,7 @@ std::string ReadDeviceName(const pugi::xml_document& DocIn) {
   return DeviceName;
 }
 
-void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const pugi::xml_document& MergeIn,
+void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const MergeKeyIndex& MergeKeys,
                  const std::string& Path, const ExtractOptions& Options) {
   const std::string DeviceName = ReadDeviceName(DocIn);
   wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName));
@@ -213,7 +213,7 @@ void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
   pugi::xml_node DeviceNameElement = DevicesElement.append_child(DeviceName.c_str());
   DeviceNameElement.append_attribute("DateTimeOfAggregation") = AggregationTime(Options).c_str();
   WriteAlias(DeviceNameElement, "Alias", DeviceName);
-  WriteMergeKeys(DeviceNameElement, MergeIn, DeviceName);
+  WriteMergeKeys(DeviceNameElement, MergeKeys, DeviceName);
 
   const std::string Signature = ComposeSignature(DocIn);
   wxLogVerbose("%s", WxBytes(Signature));

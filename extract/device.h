@@ -1,6 +1,7 @@
 // extract/device.h: one device element of the aggregate document, built from one part description file.
 #pragma once
 
+#include "extract/merge.h"
 #include "extract/options.h"
 #include "xml/load.h"
 
@@ -11,12 +12,12 @@
 #include <vector>
 
 /// Appends to DevicesElement the device element of DocIn: named after its
-/// PART_NAME, with the time stamp, Alias, the device's merge keys from MergeIn,
+/// PART_NAME, with the time stamp, Alias, the device's merge keys from MergeKeys,
 /// Signature, the nine scalar fields, Fuses, LockBits and copies of the
 /// programming-voltage and programmer sections. A file whose PART_NAME is empty
 /// or no valid element name gets no element, and a warning naming Path.
 void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
-                 const pugi::xml_document& MergeIn, const std::string& Path, const ExtractOptions& Options);
+                 const MergeKeyIndex& MergeKeys, const std::string& Path, const ExtractOptions& Options);
 
 /// The parts of a part description file that WriteDevice reads: loading only
 /// these gives the same device element as loading the whole file.

@@ -74,15 +74,32 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   }
 }
 
-void WriteMergeKeys(pugi::xml_node DeviceNameElement, const pugi::xml_document& MergeIn,
+MergeKeyIndex::MergeKeyIndex(const pugi::xml_document& MergeIn) {
+  for (const pugi::xml_node& Devices : MergeIn.children("Devices")) {
+    for (const pugi::xml_node& Entry : Devices.children()) {
+      if (Entry.type() != pugi::node_element) continue;
+      for (const pugi::xml_node& Key : Entry.children()) {
+        if (Key.type() == pugi::node_element) Keys_[Entry.name()].Add(Key);
+      }
+    }
+  }
+}
+
+// A name that is no XPath name test ("/Devices/" + name + "/*" does not parse) finds nothing.
+Matches MergeKeyIndex::Find(const std::string& DeviceName, const std::string& XPath) const {
+  if (!IsPlainName(DeviceName) && !IsValidXPath(XPath)) return {};
+  return FindMatches(Keys_, DeviceName);
+}
+
+void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,
                     const std::string& DeviceName) {
   const std::string DeviceMergeClone = "/Devices/" + DeviceName + "/*";
   wxLogVerbose("Copying \"%s\" from merge file.", WxBytes(DeviceMergeClone));
-  const pugi::xpath_node_set Keys = SelectNodes(MergeIn.document_element(), DeviceMergeClone);
-  wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Keys.size()));
-  if (Keys.empty()) return;
+  const Matches Keys = MergeKeys.Find(DeviceName, DeviceMergeClone);
+  wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Keys.Count));
+  if (Keys.Count == 0) return;
   std::string Value;
-  for (pugi::xml_node Key = Keys.first().node(); Key; Key = Key.next_sibling()) {
+  for (pugi::xml_node Key = Keys.First; Key; Key = Key.next_sibling()) {
     if (Key.type() != pugi::node_element || !FirstChildText(Key, Value)) continue;
     wxLogVerbose("Merge Key: \"%s\" Value: \"%s\"", WxBytes(Key.name()), WxBytes(Value));
     WriteElement(DeviceNameElement, Key.name(), Value);

@@ -2,11 +2,13 @@
 // configuration sections, a device's merge keys, a part description's sections.
 #pragma once
 
+#include "extract/matches.h"
 #include "extract/options.h"
 
 #include <pugixml.hpp>
 
 #include <string>
+#include <unordered_map>
 
 /// Appends to ParentElementWrite a deep copy of the first element XPath
 /// selects from ParentDocumentElement (absolute paths start at its document).
@@ -25,9 +27,23 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
 /// Whether "/" + Name surely parses as XPath, without parsing it.
 bool IsPlainName(const std::string& Name);
 
+/// The merge keys of the merge file's device entries, found once for the
+/// whole run: for each entry name, what "/Devices/<name>/*" selects (how many
+/// elements, and the first). Holds nodes of MergeIn, which must outlive it.
+class MergeKeyIndex {
+ public:
+  explicit MergeKeyIndex(const pugi::xml_document& MergeIn);
+
+  /// What XPath, "/Devices/" + DeviceName + "/*", selects.
+  Matches Find(const std::string& DeviceName, const std::string& XPath) const;
+
+ private:
+  std::unordered_map<std::string, Matches> Keys_;
+};
+
 /// Appends to DeviceNameElement one element per merge key of the first entry
 /// named DeviceName under a top-level "Devices" element that has a child
 /// element: the key's name, holding the text of its first child. Keys without
 /// such a text are skipped. A device without an entry gets nothing.
-void WriteMergeKeys(pugi::xml_node DeviceNameElement, const pugi::xml_document& MergeIn,
+void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,
                     const std::string& DeviceName);

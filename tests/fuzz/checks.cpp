@@ -49,7 +49,7 @@ ExtractOptions DeviceOptions() {
 std::string DeviceElements(const pugi::xml_document& DocIn, const pugi::xml_document& MergeIn) {
   pugi::xml_document DocOut;
   pugi::xml_node Devices = DocOut.append_child("Devices");
-  WriteDevice(DocIn, Devices, MergeIn, "fuzz.xml", DeviceOptions());
+  WriteDevice(DocIn, Devices, MergeKeyIndex(MergeIn), "fuzz.xml", DeviceOptions());
   dump_to_stdout(DocOut, 0);
   return PrintXMLDocument(DocOut);
 }

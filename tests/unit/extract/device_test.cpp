@@ -86,7 +86,7 @@ DeviceRecord RecordOf(const std::string& Path, const std::vector<KeepRule>* Keep
   pugi::xml_document DocIn, DocOut, MergeIn;
   if (!LoadXMLFile(Path, DocIn, Keep)) return {"(not loaded)", ""};
   LogCapture Log;
-  WriteDevice(DocIn, DocOut.append_child("Devices"), MergeIn, Path, VerboseOptions());
+  WriteDevice(DocIn, DocOut.append_child("Devices"), MergeKeyIndex(MergeIn), Path, VerboseOptions());
   std::string Xml = PrintXMLDocument(DocOut);
   const size_t Time = Xml.find("DateTimeOfAggregation=\"");
   if (Time != std::string::npos) Xml.replace(Time + 23, 19, "TIME");

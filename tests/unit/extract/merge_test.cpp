@@ -20,6 +20,25 @@ TEST(IsPlainName, PlainNamesParseAsXPath) {
   for (const char* Name : {"", "1a", "-a", ".a", "a:b", "a\x7F", "a b", "a/b"}) EXPECT_FALSE(IsPlainName(Name)) << Name;
 }
 
+// Merge keys found through the index are what "/Devices/<name>/*" selects,
+// whatever the name: several Devices elements, repeated and empty entries,
+// names XPath reads otherwise.
+TEST(MergeKeyIndex, AsEachLookedUpByItsName) {
+  pugi::xml_document MergeIn;
+  ASSERT_TRUE(LoadXMLString("<Devices><A/><A><k>1</k>t<j>2</j></A><a:b><k>3</k></a:b><n\x7F><k>4</k></n\x7F></Devices>"
+                            "<Other><A><k>5</k></A></Other><Devices><A><k>6</k></A><B><k>7</k></B></Devices>",
+                            MergeIn));
+  const MergeKeyIndex Index(MergeIn);
+  for (const char* Name : {"A", "B", "a:b", "n\x7F", "C", "Other"}) {
+    SCOPED_TRACE(Name);
+    const std::string XPath = "/Devices/" + std::string(Name) + "/*";
+    const pugi::xpath_node_set Direct = SelectNodes(MergeIn.document_element(), XPath);
+    const Matches Found = Index.Find(Name, XPath);
+    EXPECT_EQ(Direct.size(), Found.Count);
+    EXPECT_EQ(Direct.empty() ? pugi::xml_node() : Direct.first().node(), Found.First);
+  }
+}
+
 }  // namespace
 
 namespace {
