@@ -183,11 +183,11 @@ SignatureReading ReadSignature(const pugi::xml_document& DocIn) {
   return Reading;
 }
 
-std::string ComposeSignature(const pugi::xml_document& DocIn) {
+std::string ComposeSignature(const pugi::xml_document& DocIn, const ExtractOptions& Options) {
   const SignatureReading Reading = ReadSignature(DocIn);
   wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Reading.NodeCount));
   for (const SignatureByte& Byte : Reading.Bytes) {
-    if (Byte.HasText) wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
+    if (Options.Verbose && Byte.HasText) wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
   }
   const uint32_t signature_ul = Reading.Value;
   char Signature[16];
@@ -213,9 +213,9 @@ void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
   pugi::xml_node DeviceNameElement = DevicesElement.append_child(DeviceName.c_str());
   DeviceNameElement.append_attribute("DateTimeOfAggregation") = AggregationTime(Options).c_str();
   WriteAlias(DeviceNameElement, "Alias", DeviceName);
-  WriteMergeKeys(DeviceNameElement, MergeKeys, DeviceName);
+  WriteMergeKeys(DeviceNameElement, MergeKeys, DeviceName, Options);
 
-  const std::string Signature = ComposeSignature(DocIn);
+  const std::string Signature = ComposeSignature(DocIn, Options);
   wxLogVerbose("%s", WxBytes(Signature));
   WriteElement(DeviceNameElement, "Signature", Signature);
   WriteScalarFields(DocIn, DeviceNameElement);

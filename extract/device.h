@@ -64,7 +64,7 @@ SignatureReading ReadSignature(const pugi::xml_document& DocIn);
 
 /// The signature of DocIn's SIGNATURE bytes, as "0x" and upper-case
 /// hexadecimal, logging each byte with text (verbose).
-std::string ComposeSignature(const pugi::xml_document& DocIn);
+std::string ComposeSignature(const pugi::xml_document& DocIn, const ExtractOptions& Options);
 
 /// One of the nine scalar fields of a device element: read from Path,
 /// written as Element, logged with Message.

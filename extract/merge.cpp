@@ -10,20 +10,23 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 // An XML name is an XPath name test, but for ":", which XPath reads as a
 // namespace prefix, and byte 0x7F, which XPath takes for no name byte. Any
 // other name is left to the XPath parser to decide.
 bool IsPlainName(const std::string& Name) {
-  return IsXMLName(Name) && Name.find_first_of(":\x7F") == std::string::npos;
+  return IsXMLName(Name) && std::none_of(Name.begin(), Name.end(), [](char c) { return c == ':' || c == '\x7F'; });
 }
 
 namespace {
 
 void CloneFirst(const Matches& Found, const std::string& XPath, pugi::xml_node ParentElementWrite,
                 const ExtractOptions& Options) {
-  wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
+  if (Options.Verbose) {
+    wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
+  }
   if (Found.Count == 0) return;
   if (Options.Dump) dump_to_stdout(Found.First, 0);
   ParentElementWrite.append_copy(Found.First);
@@ -69,7 +72,9 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
     const std::string Name = Section.name();
     if (Section.type() != pugi::node_element || Name == "Devices") continue;
     const std::string XPath = "/" + Name;
-    wxLogVerbose("Cloning from \"%s\" section: \"%s\"", WxBytes(Options.MergeFileName), WxBytes(XPath));
+    if (Options.Verbose) {
+      wxLogVerbose("Cloning from \"%s\" section: \"%s\"", WxBytes(Options.MergeFileName), WxBytes(XPath));
+    }
     CloneFirst(LookUpSection(Index, Name, XPath), XPath, ParentIn, Options);
   }
 }
@@ -92,7 +97,7 @@ Matches MergeKeyIndex::Find(const std::string& DeviceName, const std::string& XP
 }
 
 void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,
-                    const std::string& DeviceName) {
+                    const std::string& DeviceName, const ExtractOptions& Options) {
   const std::string DeviceMergeClone = "/Devices/" + DeviceName + "/*";
   wxLogVerbose("Copying \"%s\" from merge file.", WxBytes(DeviceMergeClone));
   const Matches Keys = MergeKeys.Find(DeviceName, DeviceMergeClone);
@@ -101,7 +106,7 @@ void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& Merge
   std::string Value;
   for (pugi::xml_node Key = Keys.First; Key; Key = Key.next_sibling()) {
     if (Key.type() != pugi::node_element || !FirstChildText(Key, Value)) continue;
-    wxLogVerbose("Merge Key: \"%s\" Value: \"%s\"", WxBytes(Key.name()), WxBytes(Value));
+    if (Options.Verbose) wxLogVerbose("Merge Key: \"%s\" Value: \"%s\"", WxBytes(Key.name()), WxBytes(Value));
     WriteElement(DeviceNameElement, Key.name(), Value);
   }
 }

@@ -46,4 +46,4 @@ class MergeKeyIndex {
 /// element: the key's name, holding the text of its first child. Keys without
 /// such a text are skipped. A device without an entry gets nothing.
 void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,
-                    const std::string& DeviceName);
+                    const std::string& DeviceName, const ExtractOptions& Options);

@@ -4,8 +4,10 @@
 #include <string>
 
 struct ExtractOptions {
-  /// Verbose messages that cost time to build are made only when set; the
-  /// messages themselves go through wxLogVerbose.
+  /// Verbose mode. wxLogVerbose looks up the log level of its component
+  /// before it asks whether verbose mode is on, which costs more than most
+  /// steps it reports; messages logged once per item of an input (a section,
+  /// a key, a byte) check this first.
   bool Verbose = false;
   /// Dump the trees handled on standard output.
   bool Dump = false;

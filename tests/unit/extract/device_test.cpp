@@ -43,7 +43,9 @@ TEST(ReadHex32, CLibraryNumberSyntaxIn32Bits) {
 std::string SignatureOf(const std::string& Children) {
   pugi::xml_document DocIn;
   EXPECT_TRUE(LoadXMLString("<AVRPART><ADMIN>" + Children + "</ADMIN></AVRPART>", DocIn));
-  return ComposeSignature(DocIn);
+  ExtractOptions Options;
+  Options.Verbose = true;
+  return ComposeSignature(DocIn, Options);
 }
 
 TEST(ComposeSignature, BytesShiftedIn32Bits) {

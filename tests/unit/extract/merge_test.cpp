@@ -52,7 +52,9 @@ TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
                             MergeFile));
   pugi::xml_document Indexed, Direct;
   LogCapture Log;
-  MergeNonDeviceSections(Indexed.append_child("Configuration"), MergeFile, ExtractOptions());
+  ExtractOptions Verbose;
+  Verbose.Verbose = true;
+  MergeNonDeviceSections(Indexed.append_child("Configuration"), MergeFile, Verbose);
   const std::string IndexedLog = Log.Text();
   pugi::xml_node Configuration = Direct.append_child("Configuration");
   for (pugi::xml_node Section : MergeFile.children()) {
