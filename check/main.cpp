@@ -3,33 +3,25 @@
 #include "check/exit_status.h"
 #include "check/run.h"
 #include "common/file_loader.h"
-#include "common/logging.h"
-
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/log.h>
+#include "common/session.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 int main(int argc, char** argv) {
-  wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "program");
-  int LibraryArgc = 0;
-  wxInitializer initializer(LibraryArgc, static_cast<wxChar**>(nullptr));
-  if (!initializer.IsOk()) {
+  const ConsoleSession Session;
+  if (!Session.IsOk()) {
     std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");
     std::exit(CheckUsage);
   }
-  InstallByteLogging();
-  int Status = CheckClean;
-  try {
-    CheckSettings Settings;
-    if (ParseCheckCommandLine(argc, argv, Settings, Status)) Status = RunCheck(Settings, DefaultLoaderThreads());
-  } catch (const std::exception& Failure) {
-    wxLogError("Unexpected failure: %s, aborting.", wxString::From8BitData(Failure.what()));
-    Status = CheckUsage;
-  }
+  const int Status = RunGuarded(
+      [argc, argv] {
+        CheckSettings Settings;
+        int EndStatus = CheckClean;
+        if (!ParseCheckCommandLine(argc, argv, Settings, EndStatus)) return EndStatus;
+        return RunCheck(Settings, DefaultLoaderThreads());
+      },
+      CheckUsage);
   std::fflush(stdout);
   std::exit(Status);
 }

@@ -723,8 +723,10 @@ LoadResult Failed(std::string Reason, bool ResourceShortage = false) {
 }
 
 LoadResult FailedAt(const char* Begin, const Fault& Failure) {
-  LoadResult Result = Failed(Failure.Reason, Failure.OutOfMemory);
-  if (!Failure.OutOfMemory) Locate(Begin, Failure.At, Result.Line, Result.Column);
+  // Every step that rejects the input records why; the fallback keeps a
+  // missed one from reading as a success or pointing nowhere.
+  LoadResult Result = Failed(Failure.Reason.empty() ? "malformed markup" : Failure.Reason, Failure.OutOfMemory);
+  if (!Failure.OutOfMemory && Failure.At) Locate(Begin, Failure.At, Result.Line, Result.Column);
   return Result;
 }
 

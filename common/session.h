@@ -1,0 +1,32 @@
+// common/session.h: what both programs do around their run: the library, the log target, the last line of defence.
+#pragma once
+
+#include <wx/init.h>
+
+#include <functional>
+
+/// While it lives, wxWidgets is initialised (after the build-options check,
+/// without the command line, which the programs' parsers read bytes intact)
+/// and log lines go to standard error byte for byte.
+class ConsoleSession {
+ public:
+  ConsoleSession();
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+  /// False when the library could not be initialised; nothing is logged then.
+  bool IsOk() const { return Initializer_.IsOk(); }
+
+ private:
+  // Members start in order: the check comes before the library.
+  struct BuildCheck {
+    BuildCheck();
+  };
+  BuildCheck Check_;
+  int Argc_ = 0;
+  wxInitializer Initializer_;
+};
+
+/// Run's status; when it throws, an error line "Unexpected failure: ..., aborting."
+/// and UnexpectedStatus. Every expected failure is handled where it happens.
+int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus);
