@@ -834,22 +834,20 @@ ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {
   return Found == Places_.end() ? Place() : Found->second;
 }
 
-// Elements are recorded in document order, so one pass over the buffer
-// places them all.
+// Elements are recorded in document order, so one pass over the buffer,
+// line feed to line feed, places them all. Line ends are normalised by now.
 void ElementPlaces::Locate(const char* Buffer) {
   Places_.reserve(Offsets_.size());
-  Place Here{1, 1};
-  size_t At = 0;
+  unsigned long Line = 1;
+  size_t LineStart = 0;
   for (const auto& [Element, Offset] : Offsets_) {
-    for (; At < Offset; ++At) {
-      if (Buffer[At] == '\n') {
-        ++Here.Line;
-        Here.Column = 1;
-      } else {
-        ++Here.Column;
-      }
+    const char* From = Buffer + LineStart;
+    while (const char* LineFeed = static_cast<const char*>(std::memchr(From, '\n', Buffer + Offset - From))) {
+      ++Line;
+      From = LineFeed + 1;
     }
-    Places_.emplace(Element, Here);
+    LineStart = static_cast<size_t>(From - Buffer);
+    Places_.emplace(Element, Place{Line, static_cast<unsigned long>(Offset - LineStart) + 1});
   }
   Offsets_.clear();
 }
