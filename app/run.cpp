@@ -61,12 +61,12 @@ void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node Dev
 }
 
 void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
-                  const pugi::xml_document& MergeIn, const RunSettings& Settings, LoadFunction Load) {
+                  const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
+                  LoadFunction Load) {
   if (!Load) {
     const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
     Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
   }
-  const ExtractOptions Options = ExtractOptionsOf(Settings);
   const MergeKeyIndex MergeKeys(MergeIn);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
   for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeKeys, Settings, Options);
@@ -108,10 +108,11 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_document MergeIn;
   if (!LoadMergeFile(Settings.PartDesciptionNameMerge, MergeIn)) return ExitMergeFile;
   AppendComment(DocOut, "test output, this works file");
-  MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, ExtractOptionsOf(Settings));
+  const ExtractOptions Options = ExtractOptionsOf(Settings);
+  MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, Options);
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
-  WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Load);
+  WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load);
   if (Settings.dump_b) dump_to_stdout(DocOut, 0);
   return Save(DocOut, Settings.PartDesciptionName) ? ExitDone : ExitSaveFailed;
 }

@@ -334,7 +334,6 @@ bool SkipText(Cursor& C, const OpenElement& Element) {
   for (char* p = C.p; (p = static_cast<char*>(std::memchr(p, '&', Checked - p)));) {
     C.Text.clear();
     if (!DecodeEntity(C, p, C.Text)) return false;
-    if (p > Checked) return FailCharacterReference(C, Checked);
   }
   if (!End) return FailEndsInside(C, Element, Checked);
   C.p = End;
