@@ -12,6 +12,7 @@
 #include "xml/load.h"
 
 #include "xml/names.h"
+#include "xml/scan.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -56,9 +57,12 @@ struct Fault {
 };
 
 struct Cursor {
-  explicit Cursor(char* Buffer) : Begin(Buffer), p(Buffer) {}
+  Cursor(char* Buffer, size_t Size, ScanPath Scan)
+      : Begin(Buffer), End(Buffer + Size), p(Buffer), FindStop(FindStopFor(Scan)) {}
   const char* const Begin;                   // the buffer's first byte, for locating faults
+  const char* const End;                     // its terminating NUL
   char* p;                                   // read head in a NUL-terminated buffer
+  const FindStopFunction FindStop;           // the next A, B or NUL
   bool Utf8 = false;                         // how character references become bytes
   bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
@@ -86,8 +90,6 @@ enum : unsigned char {
   NameStart = 2,         // IsXMLNameStartByte
   NameChar = 4,          // IsXMLNameByte
   TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
-  DoubleQuotedStop = 16, // where a value in double quotes stops or changes: '"', "&", NUL
-  SingleQuotedStop = 32, // likewise in apostrophes
 };
 
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
@@ -99,8 +101,6 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
     Classes[c] = (Space ? WhiteSpace | TextStop : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
   }
   for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop;
-  for (int c : {0, int('"'), int('&')}) Classes[c] |= DoubleQuotedStop;
-  for (int c : {0, int('\''), int('&')}) Classes[c] |= SingleQuotedStop;
   return Classes;
 }
 
@@ -261,13 +261,16 @@ bool DecodeEntity(Cursor& C, char*& p, std::string& Out) {
   return true;
 }
 
+// The first A, B or NUL from p on.
+char* FindStop(const Cursor& C, char* p, char A, char B) {
+  return const_cast<char*>(C.FindStop(p, A, B));
+}
+
 // An attribute value up to the closing Quote, entities decoded, white space
 // kept: a span of the buffer when it holds no entity, else C.Text. On success
 // p stands after the quote.
 bool ReadAttributeValue(Cursor& C, char Quote, std::string_view& Value) {
-  const unsigned char Stop = Quote == '"' ? DoubleQuotedStop : SingleQuotedStop;
-  char* p = C.p;
-  while (!Is(*p, Stop)) ++p;
+  char* p = FindStop(C, C.p, Quote, '&');
   if (*p == Quote) {
     Value = std::string_view(C.p, p - C.p);
     C.p = p + 1;
@@ -278,7 +281,7 @@ bool ReadAttributeValue(Cursor& C, char Quote, std::string_view& Value) {
     if (!*p) return Fail(C, C.p - 1, "unterminated attribute value");
     if (!DecodeEntity(C, p, C.Text)) return false;
     char* Plain = p;
-    while (!Is(*p, Stop)) ++p;
+    p = FindStop(C, p, Quote, '&');
     C.Text.append(Plain, p);
   }
   Value = C.Text;
@@ -329,15 +332,16 @@ bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
 // A text that is not built is only checked: its references must be
 // well-formed, and it must end at a "<".
 bool SkipText(Cursor& C, const OpenElement& Element) {
-  char* End = std::strchr(C.p, '<');
-  char* const Checked = End ? End : C.p + std::strlen(C.p);
-  for (char* p = C.p; (p = static_cast<char*>(std::memchr(p, '&', Checked - p)));) {
+  for (char* p = C.p;;) {
+    p = FindStop(C, p, '<', '&');
+    if (*p == '<') {
+      C.p = p;
+      return true;
+    }
+    if (!*p) return FailEndsInside(C, Element, p);
     C.Text.clear();
     if (!DecodeEntity(C, p, C.Text)) return false;
   }
-  if (!End) return FailEndsInside(C, Element, Checked);
-  C.p = End;
-  return true;
 }
 
 bool IsBlank(std::string_view Text) {
@@ -664,6 +668,103 @@ bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
   return true;
 }
 
+// Whether the Length bytes at A and B are the same; for the short names of
+// tags, where a call to memcmp costs more than the comparison.
+bool SameBytes(const char* A, const char* B, size_t Length) {
+  for (; Length >= 8; A += 8, B += 8, Length -= 8) {
+    uint64_t WordA, WordB;
+    std::memcpy(&WordA, A, 8);
+    std::memcpy(&WordB, B, 8);
+    if (WordA != WordB) return false;
+  }
+  for (; Length > 0; ++A, ++B, --Length) {
+    if (*A != *B) return false;
+  }
+  return true;
+}
+
+// The end of a plain start tag whose attributes begin at p: attributes with
+// distinct names and values without references, then ">" or "/>"; Empty
+// says which. Null for any other tag, which the full reading then takes.
+char* PlainStartTagEnd(const Cursor& C, char* p, bool& Empty) {
+  // Where each attribute name starts and ends; left uninitialised, as
+  // clearing them would cost more than reading most tags.
+  constexpr size_t MostAttributes = 16;
+  const char* NameStarts[MostAttributes];
+  size_t NameLengths[MostAttributes];
+  size_t Count = 0;
+  for (;;) {
+    p = SkipWhiteSpace(p, C.Utf8);
+    if (*p == '>' || (*p == '/' && p[1] == '>')) {
+      Empty = *p == '/';
+      return p + (Empty ? 2 : 1);
+    }
+    char* const Name = p;
+    char* const NameStop = NameEnd(Name);
+    if (!NameStop || Count == MostAttributes) return nullptr;
+    const size_t Length = static_cast<size_t>(NameStop - Name);
+    for (size_t i = 0; i < Count; ++i) {
+      if (NameLengths[i] == Length && SameBytes(NameStarts[i], Name, Length)) return nullptr;
+    }
+    NameStarts[Count] = Name;
+    NameLengths[Count++] = Length;
+    p = SkipWhiteSpace(NameStop, C.Utf8);
+    if (*p != '=') return nullptr;
+    p = SkipWhiteSpace(p + 1, C.Utf8);
+    const char Quote = *p;
+    if (Quote != '"' && Quote != '\'') return nullptr;
+    p = FindStop(C, p + 1, Quote, '&');
+    if (*p != Quote) return nullptr;
+    ++p;
+  }
+}
+
+// Inside elements that are not built, the common markup is only checked:
+// texts without references, plain start tags, and end tags written
+// "</name>". This loop takes those on its own, finding each next "<" with a
+// block scan. Anything else, including every fault, it leaves where it
+// begins for the full reading, so a document loads or fails exactly as
+// without it. It returns once the innermost open element is built or none is
+// open.
+void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
+  // Elements inside one that is not built are not built either: the loop
+  // stays inside the outermost of them, at Open[Floor - 1].
+  size_t Floor = Open.size();
+  while (Floor > 1 && !Open[Floor - 2].Into.Node) --Floor;
+  OpenElement Unbuilt = Open.back();
+  char* p = C.p;
+  while (Open.size() >= Floor) {
+    if (*p != '<') {
+      char* const Stop = FindStop(C, p, '<', '&');
+      if (*Stop != '<') break;
+      p = Stop;
+    } else if (p[1] == '/') {
+      const OpenElement& Element = Open.back();
+      char* const Name = p + 2;
+      if (static_cast<size_t>(C.End - Name) < Element.NameLength ||
+          !SameBytes(Name, Element.Name, Element.NameLength) || Name[Element.NameLength] != '>') {
+        break;
+      }
+      p = Name + Element.NameLength + 1;
+      Open.pop_back();
+    } else {
+      if (!IsNameStart(p[1]) || Open.size() >= MaxXMLDepth) break;
+      char* const Name = p + 1;
+      char* const NameStop = NameEnd(Name);
+      bool Empty = false;
+      char* const TagEnd = PlainStartTagEnd(C, NameStop, Empty);
+      if (!TagEnd) break;
+      if (!Empty) {
+        Unbuilt.Name = Name;
+        Unbuilt.NameLength = static_cast<size_t>(NameStop - Name);
+        Open.push_back(Unbuilt);
+      }
+      p = TagEnd;
+    }
+  }
+  C.p = p;
+}
+
 bool ParseDocument(Cursor& C, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep) {
   C.EncodingKnown = StartsWith(C.p, ByteOrderMark);
   C.Utf8 = C.EncodingKnown;
@@ -671,6 +772,7 @@ bool ParseDocument(Cursor& C, pugi::xml_document& Doc, const std::vector<KeepRul
   bool Empty = true;
   std::vector<OpenElement> Open;
   for (;;) {
+    if (!Open.empty() && !Open.back().Into.Node) SkipPlainContent(C, Open);
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (Open.empty()) {
       if (!*C.p) return !Empty || Fail(C, C.p, "the file holds only white space");
@@ -706,7 +808,8 @@ void NormaliseLineEnds(char* Text, size_t& Size) {
 
 // Buffers end in this many NUL bytes, so that a look a few bytes ahead never
 // leaves them.
-constexpr size_t Padding = 8;
+constexpr size_t Padding = ScanOverread;
+static_assert(Padding >= 8, "a look ahead of eight bytes stays in the buffer");
 
 LoadResult Loaded() {
   LoadResult Result;
@@ -731,7 +834,7 @@ LoadResult FailedAt(const char* Begin, const Fault& Failure) {
 
 // Text is NUL-terminated at Text[Size] and is changed in place.
 LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
-                      ElementPlaces* Places) {
+                      ElementPlaces* Places, ScanPath Scan) {
   Doc.reset();
   if (Places) Places->Clear();
   if (Size == 0) return Failed("the file is empty");
@@ -739,7 +842,7 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
     return FailedAt(Text, {Nul, "a NUL byte"});
   }
   NormaliseLineEnds(Text, Size);
-  Cursor C{Text};
+  Cursor C{Text, Size, Scan};
   C.Places = Places;
   bool Parsed = false;
   try {
@@ -813,11 +916,11 @@ LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const s
   const LoadResult Read = ReadOpenFile(File, Buffer, Size);
   close(File);
   if (!Read) return Read;
-  return LoadBuffer(Buffer.get(), Size, Doc, Keep, Places);
+  return LoadBuffer(Buffer.get(), Size, Doc, Keep, Places, ScanPath::Best);
 }
 
 LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
-                         ElementPlaces* Places) {
+                         ElementPlaces* Places, ScanPath Scan) {
   std::unique_ptr<char[]> Buffer(new (std::nothrow) char[Text.size() + Padding]);
   if (!Buffer) {
     Doc.reset();
@@ -825,7 +928,7 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
   }
   std::memcpy(Buffer.get(), Text.data(), Text.size());
   std::memset(Buffer.get() + Text.size(), 0, Padding);
-  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places);
+  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places, Scan);
 }
 
 ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {

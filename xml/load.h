@@ -2,6 +2,8 @@
 // classic TinyXML loader builds (condensed texts, every byte kept as it is).
 #pragma once
 
+#include "xml/scan.h"
+
 #include <pugixml.hpp>
 
 #include <string>
@@ -81,6 +83,8 @@ class ElementPlaces {
 LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
                        const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
 
-/// Loads the bytes of Text as if they were the content of a file.
+/// Loads the bytes of Text as if they were the content of a file. Scan picks
+/// the way long runs are scanned; every way loads alike.
 LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
-                         const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
+                         const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr,
+                         ScanPath Scan = ScanPath::Best);

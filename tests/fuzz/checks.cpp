@@ -61,11 +61,19 @@ void PrepareChecks() {
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
 
+// Every way of scanning loads alike, whole or in part.
 void CheckLoad(const uint8_t* Data, size_t Size) {
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
   pugi::xml_document Doc, Part;
-  const LoadResult Loaded = LoadXMLString(Text, Doc);
-  RequireSameResult(Loaded, LoadXMLString(Text, Part, &PartDescriptionKeepRules()));
+  const LoadResult Loaded = LoadXMLString(Text, Doc, nullptr, nullptr, ScanPath::Portable);
+  RequireSameResult(Loaded, LoadXMLString(Text, Part, &PartDescriptionKeepRules(), nullptr, ScanPath::Portable));
+  for (ScanPath Path : SupportedScanPaths()) {
+    pugi::xml_document WholeOnPath, PartOnPath;
+    RequireSameResult(Loaded, LoadXMLString(Text, WholeOnPath, nullptr, nullptr, Path));
+    RequireSameResult(Loaded, LoadXMLString(Text, PartOnPath, &PartDescriptionKeepRules(), nullptr, Path));
+    Require(PrintXMLDocument(WholeOnPath) == PrintXMLDocument(Doc), "every scan builds the same document");
+    Require(PrintXMLDocument(PartOnPath) == PrintXMLDocument(Part), "every scan builds the same part");
+  }
   if (!Loaded) return;
   pugi::xml_document Again;
   Require(bool(LoadXMLString(PrintXMLDocument(Doc), Again)), "printed document loads again");

@@ -2,6 +2,9 @@
 // XML layer give the very bytes TinyXML's LoadFile and SaveFile give.
 #include "tests/unit/xml/round_trip.h"
 
+#include "xml/load.h"
+#include "xml/print.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -204,6 +207,51 @@ TEST(LoadXMLString, RandomDocumentsMatchTinyXml) {
   }
   // Repeated attribute names make a few documents fail on both sides.
   EXPECT_GT(Loaded, Documents * 3 / 4);
+}
+
+// A document broken in one of the ways a hand edit breaks one: a byte of
+// markup put in, a long plain run put in, or the end cut off.
+void Break(std::string& Doc, std::mt19937& Random) {
+  if (Doc.empty()) return;
+  const size_t At = Random() % Doc.size();
+  switch (Random() % 4) {
+    case 0: Doc.insert(At, 1, "<>&/='\"; "[Random() % 8]); break;
+    case 1: Doc[At] = "<>&/='\"; "[Random() % 8]; break;
+    case 2: Doc.insert(At, std::string(Random() % 80, "ab "[Random() % 3])); break;
+    default: Doc.resize(At);
+  }
+}
+
+std::string Describe(const LoadResult& Result) {
+  return std::to_string(Result.Loaded) + " " + std::to_string(Result.Line) + ":" + std::to_string(Result.Column) +
+         " " + Result.Reason;
+}
+
+// Whatever the way of scanning, and whether the whole document or a part is
+// built, a document loads or fails alike, for the same reason at the same
+// place, and the same part is built. Half the documents are broken, so that
+// each fault is met inside parts that are built and parts that are not.
+TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
+  const std::vector<KeepRule> KeepNothing{{"none"}};
+  const std::vector<KeepRule> KeepSome{{"AVRPART", {{"a"}, {"SIGNATURE"}}}, {"a"}};
+  DocumentGenerator Generator(1712);
+  std::mt19937 Random(2026);
+  for (unsigned i = 0; i < 3000; ++i) {
+    std::string Doc = Generator.Make();
+    if (i % 2) Break(Doc, Random);
+    for (const std::vector<KeepRule>* Keep : {static_cast<const std::vector<KeepRule>*>(nullptr), &KeepNothing, &KeepSome}) {
+      pugi::xml_document Reference;
+      const LoadResult Want = LoadXMLString(Doc, Reference, nullptr, nullptr, ScanPath::Portable);
+      pugi::xml_document Portable;
+      LoadXMLString(Doc, Portable, Keep, nullptr, ScanPath::Portable);
+      for (ScanPath Path : SupportedScanPaths()) {
+        pugi::xml_document Got;
+        const LoadResult Result = LoadXMLString(Doc, Got, Keep, nullptr, Path);
+        ASSERT_EQ(Describe(Want), Describe(Result)) << ScanPathName(Path) << ", document " << i << ":\n" << Doc;
+        ASSERT_EQ(PrintXMLDocument(Portable), PrintXMLDocument(Got)) << ScanPathName(Path) << ", document " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

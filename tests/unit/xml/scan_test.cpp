@@ -1,0 +1,50 @@
+// tests/unit/xml/scan_test.cpp: every scan finds the byte the portable scan finds.
+#include "xml/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace {
+
+// Random buffers over a small alphabet, so that stops come at every distance
+// from the start, across block edges and up to the terminating NUL; bytes
+// above 0x7F included, whose sign must not matter.
+TEST(FindStop, EveryPathAgreesWithThePortableScan) {
+  const FindStopFunction Portable = FindStopFor(ScanPath::Portable);
+  const char Alphabet[] = {'a', 'b', '<', '&', '"', '\'', '\n', ' ', '\x80', '\xFF', '\xEF'};
+  std::mt19937 Random(1217);
+  for (ScanPath Path : SupportedScanPaths()) {
+    const FindStopFunction Scan = FindStopFor(Path);
+    for (int Round = 0; Round < 400; ++Round) {
+      const size_t Length = Random() % 120;
+      // Stops grow rare as rounds go on, so that long runs come up too.
+      const unsigned Rarity = 2 + Round / 4;
+      std::string Buffer;
+      for (size_t i = 0; i < Length; ++i) {
+        Buffer += Random() % Rarity == 0 ? Alphabet[2 + Random() % 4] : Alphabet[Random() % 2];
+        if (Random() % 7 == 0) Buffer.back() = Alphabet[6 + Random() % 5];
+      }
+      Buffer.append(ScanOverread + 1, '\0');
+      const char A = Alphabet[2 + Random() % 4];
+      const char B = Alphabet[2 + Random() % 9];
+      for (size_t Start = 0; Start <= Length; ++Start) {
+        ASSERT_EQ(Portable(&Buffer[Start], A, B), Scan(&Buffer[Start], A, B))
+            << ScanPathName(Path) << ", start " << Start << " in \"" << Buffer.c_str() << "\"";
+      }
+    }
+  }
+}
+
+TEST(FindStop, PathsAreNamedAndTheBestIsSupported) {
+  const std::vector<ScanPath> Paths = SupportedScanPaths();
+  ASSERT_FALSE(Paths.empty());
+  EXPECT_EQ(Paths.front(), ScanPath::Portable);
+  EXPECT_STREQ(ScanPathName(Paths.back()), ScanPathName(ScanPath::Best));
+#if defined(__x86_64__)
+  EXPECT_STREQ(ScanPathName(ScanPath::Sse2), "sse2");
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// xml/scan.cpp: the scans, one per instruction set, chosen at run time.
+#include "xml/scan.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+const char* FindStopPortable(const char* p, char A, char B) {
+  while (*p != A && *p != B && *p) ++p;
+  return p;
+}
+
+#if defined(__x86_64__)
+
+// SSE2 is part of x86-64, so this path needs no check.
+const char* FindStopSse2(const char* p, char A, char B) {
+  const __m128i MatchA = _mm_set1_epi8(A);
+  const __m128i MatchB = _mm_set1_epi8(B);
+  const __m128i Zero = _mm_setzero_si128();
+  for (;; p += 16) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i Stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, MatchA), _mm_cmpeq_epi8(Block, MatchB)),
+                                       _mm_cmpeq_epi8(Block, Zero));
+    if (const int Mask = _mm_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
+  }
+}
+
+// Short runs are the rule (a value, an indented text), so the first block is
+// sixteen bytes wide and only longer runs go on thirty-two at a time.
+__attribute__((target("avx2"))) const char* FindStopAvx2(const char* p, char A, char B) {
+  {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i Stops =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(A)), _mm_cmpeq_epi8(Block, _mm_set1_epi8(B))),
+                     _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
+    if (const int Mask = _mm_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
+    p += 16;
+  }
+  const __m256i MatchA = _mm256_set1_epi8(A);
+  const __m256i MatchB = _mm256_set1_epi8(B);
+  const __m256i Zero = _mm256_setzero_si256();
+  for (;; p += 32) {
+    const __m256i Block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i Stops = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(Block, MatchA), _mm256_cmpeq_epi8(Block, MatchB)),
+        _mm256_cmpeq_epi8(Block, Zero));
+    if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
+  }
+}
+
+bool HasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
+}  // namespace
+
+std::vector<ScanPath> SupportedScanPaths() {
+  std::vector<ScanPath> Paths{ScanPath::Portable};
+#if defined(__x86_64__)
+  Paths.push_back(ScanPath::Sse2);
+  if (HasAvx2()) Paths.push_back(ScanPath::Avx2);
+#endif
+  return Paths;
+}
+
+namespace {
+
+ScanPath Resolve(ScanPath Path) {
+  static const std::vector<ScanPath> Supported = SupportedScanPaths();
+  if (Path == ScanPath::Best) return Supported.back();
+  for (ScanPath Known : Supported) {
+    if (Known == Path) return Path;
+  }
+  return ScanPath::Portable;
+}
+
+}  // namespace
+
+const char* ScanPathName(ScanPath Path) {
+  switch (Resolve(Path)) {
+    case ScanPath::Sse2: return "sse2";
+    case ScanPath::Avx2: return "avx2";
+    default: return "portable";
+  }
+}
+
+FindStopFunction FindStopFor(ScanPath Path) {
+  switch (Resolve(Path)) {
+#if defined(__x86_64__)
+    case ScanPath::Sse2: return FindStopSse2;
+    case ScanPath::Avx2: return FindStopAvx2;
+#endif
+    default: return FindStopPortable;
+  }
+}
