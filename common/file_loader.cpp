@@ -42,7 +42,12 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 }
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
-    : Paths_(Paths), Load_(std::move(Load)), Stride_(Workers), Files_(Paths.size()), ByWorker_(Workers, false) {
+    : Paths_(Paths),
+      Load_(std::move(Load)),
+      Stride_(Workers),
+      Ahead_(Workers > 0 ? 2 * size_t{Workers} - 1 : 0),
+      Files_(Paths.size()),
+      ByWorker_(Workers, false) {
   for (size_t Worker = 0; Worker < Stride_ && Worker < Paths_.size(); ++Worker) {
     try {
       Workers_.push_back(std::async(std::launch::async, [this, Worker] { Work(Worker); }));
@@ -51,7 +56,7 @@ FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load,
       break;  // no thread to be had: Take loads the rest of the workers' files
     }
   }
-  for (size_t Index = 0; Index < Stride_; ++Index) Release(Index);
+  for (size_t Index = 0; Index < Ahead_; ++Index) Release(Index);
 }
 
 FileLoader::~FileLoader() {
@@ -76,7 +81,7 @@ void FileLoader::Release(size_t Index) {
 }
 
 void FileLoader::WaitForLoadsAhead() {
-  for (size_t Index = NextToTake_; Index < Files_.size() && Index < NextToTake_ + Stride_; ++Index) {
+  for (size_t Index = NextToTake_; Index < Files_.size() && Index < NextToTake_ + Ahead_; ++Index) {
     if (Files_[Index].Started) Files_[Index].Loaded.wait();
   }
 }
@@ -90,7 +95,7 @@ LoadedFile FileLoader::Take() {
     WaitForLoadsAhead();
     Taken = LoadCatching(Load_, Paths_[Index]);
   }
-  if (Stride_ > 0) Release(Index + Stride_);
+  if (Ahead_ > 0) Release(Index + Ahead_);
   return Taken;
 }
 

@@ -28,8 +28,9 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 
 /// Loads Paths in order on Workers threads while the caller takes the
 /// documents one by one: worker k loads files k, k + Workers, ..., each once
-/// the caller has taken the file Workers places before it, so at most
-/// Workers + 1 documents are alive. A load that throws fails that file with
+/// the caller has taken the file 2 x Workers - 1 places before it, so that a
+/// worker has its next file at hand while the caller works on one, and at
+/// most 2 x Workers documents are alive. A load that throws fails that file with
 /// the reason, "out of memory" for std::bad_alloc. A worker that cannot start
 /// leaves its files to Take, which then loads them itself. A load that failed
 /// for want of a resource is tried once more by Take, alone, after every load
@@ -62,6 +63,7 @@ class FileLoader {
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
   size_t Stride_;  // the number of workers asked for: worker k loads every Stride_-th file
+  size_t Ahead_;   // how many files past the one taken may be loading or loaded
   std::vector<Handover> Files_;
   std::vector<bool> ByWorker_;  // per worker: whether it started
   std::vector<std::future<void>> Workers_;

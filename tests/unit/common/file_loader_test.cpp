@@ -1,11 +1,15 @@
-// tests/unit/app/file_loader_test.cpp: order, failures and retries of loads run ahead.
+// tests/unit/common/file_loader_test.cpp: order, failures and retries of loads run ahead.
 #include "common/file_loader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -57,6 +61,32 @@ TEST(FileLoader, HandsOverInOrderWithEveryFailureAsThatFilesResult) {
     EXPECT_EQ((std::vector<std::string>{"a", "(out of memory)", "short", "(broken loader)", "z"}), Got);
     EXPECT_EQ(2, Loads.Attempts("short")) << "a load that ran short is tried once more";
     EXPECT_EQ(1, Loads.Attempts("throw")) << "a broken file is not";
+  }
+}
+
+// Workers run ahead of the caller, but never by more than twice their number
+// of documents: those loading or loaded plus the one the caller holds.
+TEST(FileLoader, KeepsAtMostTwiceTheWorkersDocumentsAlive) {
+  const std::vector<std::string> Paths(24, "x");
+  for (unsigned Workers : {1u, 2u, 3u}) {
+    SCOPED_TRACE(Workers);
+    std::atomic<int> Started{0};
+    FileLoader Loader(Paths, [&Started](const std::string& Path) {
+      ++Started;
+      LoadedFile File;
+      File.Doc = std::make_unique<pugi::xml_document>();
+      File.Doc->append_child(Path.c_str());
+      File.Result.Loaded = true;
+      return File;
+    }, Workers);
+    int MostAlive = 0;
+    for (int Done = 0; Done < static_cast<int>(Paths.size()); ++Done) {
+      const LoadedFile File = Loader.Take();
+      // Time for the workers to go as far ahead as they may.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      MostAlive = std::max(MostAlive, Started - Done);
+    }
+    EXPECT_LE(MostAlive, static_cast<int>(2 * Workers));
   }
 }
 
