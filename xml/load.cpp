@@ -58,11 +58,11 @@ struct Fault {
 
 struct Cursor {
   Cursor(char* Buffer, size_t Size, ScanPath Scan)
-      : Begin(Buffer), End(Buffer + Size), p(Buffer), FindStop(FindStopFor(Scan)) {}
+      : Begin(Buffer), End(Buffer + Size), p(Buffer), FindStop(StopFinderFor(Scan)) {}
   const char* const Begin;                   // the buffer's first byte, for locating faults
   const char* const End;                     // its terminating NUL
   char* p;                                   // read head in a NUL-terminated buffer
-  const FindStopFunction FindStop;           // the next A, B or NUL
+  const StopFinder FindStop;                 // the next A, B or NUL
   bool Utf8 = false;                         // how character references become bytes
   bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
@@ -668,19 +668,29 @@ bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
   return true;
 }
 
-// Whether the Length bytes at A and B are the same; for the short names of
-// tags, where a call to memcmp costs more than the comparison.
+// Whether the Length bytes at A and B are the same, eight at a time; for
+// the short names of tags, where a call to memcmp costs more than the
+// comparison. Both lie in a loader buffer, whose padding lets a word be read
+// from any byte up to the terminator.
 bool SameBytes(const char* A, const char* B, size_t Length) {
+  uint64_t WordA, WordB;
   for (; Length >= 8; A += 8, B += 8, Length -= 8) {
-    uint64_t WordA, WordB;
     std::memcpy(&WordA, A, 8);
     std::memcpy(&WordB, B, 8);
     if (WordA != WordB) return false;
   }
-  for (; Length > 0; ++A, ++B, --Length) {
-    if (*A != *B) return false;
-  }
-  return true;
+  if (Length == 0) return true;
+  std::memcpy(&WordA, A, 8);
+  std::memcpy(&WordB, B, 8);
+  // The first Length bytes in memory are the low ones on a little-endian
+  // processor, the high ones on a big-endian one.
+  const uint64_t Differ = WordA ^ WordB;
+  const unsigned Bits = 8 * static_cast<unsigned>(Length);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return (Differ >> (64 - Bits)) == 0;
+#else
+  return (Differ << (64 - Bits)) == 0;
+#endif
 }
 
 // The end of a plain start tag whose attributes begin at p: attributes with
@@ -694,7 +704,7 @@ char* PlainStartTagEnd(const Cursor& C, char* p, bool& Empty) {
   size_t NameLengths[MostAttributes];
   size_t Count = 0;
   for (;;) {
-    p = SkipWhiteSpace(p, C.Utf8);
+    if (*p != '>') p = SkipWhiteSpace(p, C.Utf8);
     if (*p == '>' || (*p == '/' && p[1] == '>')) {
       Empty = *p == '/';
       return p + (Empty ? 2 : 1);
@@ -732,8 +742,9 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
   size_t Floor = Open.size();
   while (Floor > 1 && !Open[Floor - 2].Into.Node) --Floor;
   OpenElement Unbuilt = Open.back();
+  size_t Depth = Open.size();
   char* p = C.p;
-  while (Open.size() >= Floor) {
+  while (Depth >= Floor) {
     if (*p != '<') {
       char* const Stop = FindStop(C, p, '<', '&');
       if (*Stop != '<') break;
@@ -747,17 +758,20 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
       }
       p = Name + Element.NameLength + 1;
       Open.pop_back();
+      --Depth;
     } else {
-      if (!IsNameStart(p[1]) || Open.size() >= MaxXMLDepth) break;
+      if (!IsNameStart(p[1]) || Depth >= MaxXMLDepth) break;
       char* const Name = p + 1;
       char* const NameStop = NameEnd(Name);
       bool Empty = false;
-      char* const TagEnd = PlainStartTagEnd(C, NameStop, Empty);
+      // Most tags have no attributes.
+      char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, NameStop, Empty);
       if (!TagEnd) break;
       if (!Empty) {
         Unbuilt.Name = Name;
         Unbuilt.NameLength = static_cast<size_t>(NameStop - Name);
         Open.push_back(Unbuilt);
+        ++Depth;
       }
       p = TagEnd;
     }

@@ -27,17 +27,7 @@ const char* FindStopSse2(const char* p, char A, char B) {
   }
 }
 
-// Short runs are the rule (a value, an indented text), so the first block is
-// sixteen bytes wide and only longer runs go on thirty-two at a time.
 __attribute__((target("avx2"))) const char* FindStopAvx2(const char* p, char A, char B) {
-  {
-    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i Stops =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(A)), _mm_cmpeq_epi8(Block, _mm_set1_epi8(B))),
-                     _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
-    if (const int Mask = _mm_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
-    p += 16;
-  }
   const __m256i MatchA = _mm256_set1_epi8(A);
   const __m256i MatchB = _mm256_set1_epi8(B);
   const __m256i Zero = _mm256_setzero_si256();
@@ -89,12 +79,12 @@ const char* ScanPathName(ScanPath Path) {
   }
 }
 
-FindStopFunction FindStopFor(ScanPath Path) {
+StopFinder StopFinderFor(ScanPath Path) {
   switch (Resolve(Path)) {
 #if defined(__x86_64__)
-    case ScanPath::Sse2: return FindStopSse2;
-    case ScanPath::Avx2: return FindStopAvx2;
+    case ScanPath::Sse2: return StopFinder(FindStopSse2, true);
+    case ScanPath::Avx2: return StopFinder(FindStopAvx2, true);
 #endif
-    default: return FindStopPortable;
+    default: return StopFinder(FindStopPortable, false);
   }
 }

@@ -12,11 +12,11 @@ namespace {
 // from the start, across block edges and up to the terminating NUL; bytes
 // above 0x7F included, whose sign must not matter.
 TEST(FindStop, EveryPathAgreesWithThePortableScan) {
-  const FindStopFunction Portable = FindStopFor(ScanPath::Portable);
+  const StopFinder Portable = StopFinderFor(ScanPath::Portable);
   const char Alphabet[] = {'a', 'b', '<', '&', '"', '\'', '\n', ' ', '\x80', '\xFF', '\xEF'};
   std::mt19937 Random(1217);
   for (ScanPath Path : SupportedScanPaths()) {
-    const FindStopFunction Scan = FindStopFor(Path);
+    const StopFinder Scan = StopFinderFor(Path);
     for (int Round = 0; Round < 400; ++Round) {
       const size_t Length = Random() % 120;
       // Stops grow rare as rounds go on, so that long runs come up too.
