@@ -51,7 +51,7 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
 void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node DevicesElement,
                  const MergeKeyIndex& MergeKeys, const RunSettings& Settings, const ExtractOptions& Options) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
-  const LoadedFile File = Loader.Take();
+  LoadedFile File = Loader.Take();
   if (!File.Doc) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     LogLoadFailure(Path, File.Result);

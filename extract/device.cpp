@@ -201,7 +201,7 @@ std::string ReadDeviceName(const pugi::xml_document& DocIn) {
   return DeviceName;
 }
 
-void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const MergeKeyIndex& MergeKeys,
+void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const MergeKeyIndex& MergeKeys,
                  const std::string& Path, const ExtractOptions& Options) {
   const std::string DeviceName = ReadDeviceName(DocIn);
   wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName));
@@ -220,5 +220,6 @@ void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
   WriteElement(DeviceNameElement, "Signature", Signature);
   WriteScalarFields(DocIn, DeviceNameElement);
   WriteFusesAndLockBits(DocIn, DeviceNameElement, DeviceName, Options);
+  // Sections come last: nothing is read from DocIn once they are moved out.
   for (const char* Section : Sections) CloneSection(DocIn.document_element(), Section, DeviceNameElement, Options);
 }

@@ -16,7 +16,8 @@
 /// Signature, the nine scalar fields, Fuses, LockBits and copies of the
 /// programming-voltage and programmer sections. A file whose PART_NAME is empty
 /// or no valid element name gets no element, and a warning naming Path.
-void WriteDevice(const pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
+/// The copied sections are moved out of DocIn, which is left without them.
+void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
                  const MergeKeyIndex& MergeKeys, const std::string& Path, const ExtractOptions& Options);
 
 /// The parts of a part description file that WriteDevice reads: loading only

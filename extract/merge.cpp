@@ -53,13 +53,45 @@ Matches LookUpSection(const std::unordered_map<std::string, Matches>& Index, con
 
 }  // namespace
 
-void CloneSection(const pugi::xml_node& ParentDocumentElement, const std::string& XPath,
-                  pugi::xml_node ParentElementWrite, const ExtractOptions& Options) {
+namespace {
+
+Matches FindSection(const pugi::xml_node& ParentDocumentElement, const std::string& XPath) {
   const pugi::xpath_node_set Nodes = SelectNodes(ParentDocumentElement, XPath);
   Matches Found;
   Found.Count = Nodes.size();
   if (!Nodes.empty()) Found.First = Nodes.first().node();
-  CloneFirst(Found, XPath, ParentElementWrite, Options);
+  return Found;
+}
+
+// Appends to Into a copy of Source's children, each child of Source freed
+// once it is copied. Elements are taken level by level, so that even one
+// huge child is never held twice.
+void MoveChildren(pugi::xml_node Source, pugi::xml_node Into) {
+  while (const pugi::xml_node Child = Source.first_child()) {
+    if (Child.type() == pugi::node_element) {
+      pugi::xml_node Copy = Into.append_child(Child.name());
+      for (const pugi::xml_attribute& Attribute : Child.attributes()) Copy.append_copy(Attribute);
+      MoveChildren(Child, Copy);
+    } else {
+      Into.append_copy(Child);
+    }
+    Source.remove_child(Child);
+  }
+}
+
+}  // namespace
+
+void CloneSection(pugi::xml_node ParentDocumentElement, const std::string& XPath, pugi::xml_node ParentElementWrite,
+                  const ExtractOptions& Options) {
+  const Matches Found = FindSection(ParentDocumentElement, XPath);
+  if (Options.Verbose) {
+    wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
+  }
+  if (Found.Count == 0) return;
+  if (Options.Dump) dump_to_stdout(Found.First, 0);
+  pugi::xml_node Copy = ParentElementWrite.append_child(Found.First.name());
+  for (const pugi::xml_attribute& Attribute : Found.First.attributes()) Copy.append_copy(Attribute);
+  MoveChildren(Found.First, Copy);
 }
 
 void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile,

@@ -12,10 +12,12 @@
 
 /// Appends to ParentElementWrite a deep copy of the first element XPath
 /// selects from ParentDocumentElement (absolute paths start at its document).
-/// Logs the number of matches (verbose) on every call and, with the dump
-/// switch, dumps the matched node before copying it.
-void CloneSection(const pugi::xml_node& ParentDocumentElement, const std::string& XPath,
-                  pugi::xml_node ParentElementWrite, const ExtractOptions& Options);
+/// The source gives way to the copy: it is emptied child by child as it is
+/// copied, so that a large section is never held twice; for a document that
+/// is not read there again. Logs the number of matches (verbose) on every
+/// call and, with the dump switch, dumps the matched node before copying it.
+void CloneSection(pugi::xml_node ParentDocumentElement, const std::string& XPath, pugi::xml_node ParentElementWrite,
+                  const ExtractOptions& Options);
 
 /// Appends to ParentIn a copy of every top-level element of MergeFile except
 /// those named "Devices", in file order; each is looked up by its name, so a

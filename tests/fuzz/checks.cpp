@@ -46,7 +46,7 @@ ExtractOptions DeviceOptions() {
   return Options;
 }
 
-std::string DeviceElements(const pugi::xml_document& DocIn, const pugi::xml_document& MergeIn) {
+std::string DeviceElements(pugi::xml_document& DocIn, const pugi::xml_document& MergeIn) {
   pugi::xml_document DocOut;
   pugi::xml_node Devices = DocOut.append_child("Devices");
   WriteDevice(DocIn, Devices, MergeKeyIndex(MergeIn), "fuzz.xml", DeviceOptions());

@@ -59,12 +59,31 @@ TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
   pugi::xml_node Configuration = Direct.append_child("Configuration");
   for (pugi::xml_node Section : MergeFile.children()) {
     if (std::string(Section.name()) != "Devices") {
-      CloneSection(MergeFile.document_element(), std::string("/") + Section.name(), Configuration, ExtractOptions());
+      const pugi::xpath_node_set Found = SelectNodes(MergeFile.document_element(), std::string("/") + Section.name());
+      if (!Found.empty()) Configuration.append_copy(Found.first().node());
     }
   }
   EXPECT_EQ(PrintXMLDocument(Direct), PrintXMLDocument(Indexed));
   EXPECT_NE(std::string::npos, PrintXMLDocument(Indexed).find("<a:b>"));
   EXPECT_NE(std::string::npos, IndexedLog.find("There are 2 cloneable \"/S\" Nodes"));
+}
+
+}  // namespace
+
+namespace {
+
+// The copy of a section prints as a deep copy of it would, whatever it holds,
+// and the section it came from is left empty; a second match stays as it was.
+TEST(CloneSection, CopiesTheFirstMatchAndEmptiesIt) {
+  pugi::xml_document DocIn, Want, Got;
+  ASSERT_TRUE(LoadXMLString("<AVRPART><P a=\"1\" b='\"'><V>1.8</V><!-- c --><W><X y=\"2\">t<![CDATA[<d>]]></X>"
+                            "<E/></W><?pi x?>tail</P><P>second</P></AVRPART>",
+                            DocIn));
+  Want.append_child("Device").append_copy(DocIn.document_element().child("P"));
+  CloneSection(DocIn.document_element(), "/AVRPART/P", Got.append_child("Device"), ExtractOptions());
+  EXPECT_EQ(PrintXMLDocument(Want), PrintXMLDocument(Got));
+  EXPECT_FALSE(DocIn.document_element().first_child().first_child());
+  EXPECT_STREQ("second", DocIn.document_element().last_child().child_value());
 }
 
 }  // namespace
