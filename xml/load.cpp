@@ -308,22 +308,27 @@ bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
     C.p = End;
     return true;
   }
-  C.Text.clear();
+  // Condensing and decoding only ever shorten a text, so it is written
+  // straight into room for the bytes up to the next "<".
   char* p = C.p;
+  C.Text.resize(static_cast<size_t>(FindStop(C, p, '<', '<') - p));
+  char* const Begin = &C.Text[0];
+  char* Out = Begin;
+  std::string Decoded;
   for (;;) {
-    char* Stop = p;
-    while (!Is(*Stop, TextStop)) ++Stop;
-    C.Text.append(p, Stop);
-    p = Stop;
+    while (!Is(*p, TextStop)) *Out++ = *p++;
     if (*p == '&') {
-      if (!DecodeEntity(C, p, C.Text)) return false;
+      Decoded.clear();
+      if (!DecodeEntity(C, p, Decoded)) return false;
+      Out = std::copy(Decoded.begin(), Decoded.end(), Out);
       continue;
     }
     if (!IsWhiteSpace(*p)) break;
     while (IsWhiteSpace(*p)) ++p;
-    if (*p && *p != '<') C.Text += ' ';
+    if (*p && *p != '<') *Out++ = ' ';
   }
   if (*p != '<') return FailEndsInside(C, Element, p);
+  C.Text.resize(static_cast<size_t>(Out - Begin));
   Value = C.Text;
   C.p = p;
   return true;
