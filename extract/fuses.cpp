@@ -4,7 +4,6 @@
 #include "dump/tiny_xml_dump.h"
 #include "extract/bytes.h"
 #include "extract/matches.h"
-#include "xml/xpath.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -24,18 +23,54 @@ std::string TemplatesPath(const std::string& DeviceName) {
                                        : "/AVRPART/V2/templates/module";
 }
 
+}  // namespace
+
 std::string RegisterTemplatesPath(const std::string& memspace, const std::string& DeviceName) {
   return TemplatesPath(DeviceName) + "/registers[@memspace=\"" + memspace + "\"]";
 }
 
+namespace {
+
+bool HasValue(const pugi::xml_node& Element, const char* Attribute, const std::string& Value) {
+  const pugi::xml_attribute Found = Element.attribute(Attribute);
+  return Found && Value == Found.value();
+}
+
+// Calls Visit for every child element of Parent named Name, in order.
+template <class Function>
+void ForEachChild(const pugi::xml_node& Parent, const char* Name, Function Visit) {
+  for (pugi::xml_node Child = Parent.child(Name); Child; Child = Child.next_sibling(Name)) {
+    if (Child.type() == pugi::node_element) Visit(Child);
+  }
+}
+
+// The modules TemplatesPath selects, in document order. Walking the few
+// levels by name takes a fraction of the time the XPath engine takes.
+std::vector<pugi::xml_node> TemplateModules(const pugi::xml_document& XMLDocument, const std::string& DeviceName) {
+  const bool NvmOnly = IsXmegaDevice(DeviceName);
+  const std::string Nvm = "NVM";
+  std::vector<pugi::xml_node> Modules;
+  ForEachChild(XMLDocument, "AVRPART", [&](const pugi::xml_node& Part) {
+    ForEachChild(Part, "V2", [&](const pugi::xml_node& V2) {
+      ForEachChild(V2, "templates", [&](const pugi::xml_node& Templates) {
+        ForEachChild(Templates, "module", [&](const pugi::xml_node& Module) {
+          if (!NvmOnly || HasValue(Module, "class", Nvm)) Modules.push_back(Module);
+        });
+      });
+    });
+  });
+  return Modules;
+}
+
 // Distinct values in the order first met, every value logged as it is met.
 // The values stay in the copied template, which outlives the list.
-std::vector<std::string_view> DistinctEnumValues(const pugi::xpath_node_set& Enums, const ExtractOptions& Options) {
+std::vector<std::string_view> DistinctEnumValues(const std::vector<pugi::xml_attribute>& Enums,
+                                                 const ExtractOptions& Options) {
   std::vector<std::string_view> EnumerationValues;
   std::unordered_set<std::string_view> Seen;
   Seen.reserve(Enums.size());
-  for (const pugi::xpath_node& Enum : Enums) {
-    const std::string_view Value = Enum.attribute().value();
+  for (const pugi::xml_attribute& Enum : Enums) {
+    const std::string_view Value = Enum.value();
     if (Options.Verbose) wxLogVerbose("%s", WxBytes(std::string(Value)));
     if (Seen.insert(Value).second) EnumerationValues.push_back(Value);
   }
@@ -64,12 +99,11 @@ void CopyEnumerators(const pugi::xml_document& XMLDocument, pugi::xml_node Eleme
 
 EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument,
                                                               const std::string& DeviceName) {
-  const pugi::xpath_node_set Nodes =
-      SelectNodes(XMLDocument.document_element(), TemplatesPath(DeviceName) + "/enumerator[@name]");
   EnumeratorIndex Index;
-  Index.reserve(Nodes.size());
-  for (const pugi::xpath_node& Node : Nodes) {
-    Index[Node.node().attribute("name").value()].Add(Node.node());
+  for (const pugi::xml_node& Module : TemplateModules(XMLDocument, DeviceName)) {
+    ForEachChild(Module, "enumerator", [&Index](const pugi::xml_node& Enumerator) {
+      if (const pugi::xml_attribute Name = Enumerator.attribute("name")) Index[Name.value()].Add(Enumerator);
+    });
   }
   return Index;
 }
@@ -79,9 +113,38 @@ Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value) {
   return FindMatches(Index, Value);
 }
 
+Matches FindRegisterTemplates(const pugi::xml_document& XMLDocument, const std::string& memspace,
+                              const std::string& DeviceName) {
+  Matches Found;
+  for (const pugi::xml_node& Module : TemplateModules(XMLDocument, DeviceName)) {
+    ForEachChild(Module, "registers", [&](const pugi::xml_node& Registers) {
+      if (HasValue(Registers, "memspace", memspace)) Found.Add(Registers);
+    });
+  }
+  return Found;
+}
+
 pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, const std::string& memspace,
                                      const std::string& DeviceName) {
-  return SelectFirstNode(XMLDocument.document_element(), RegisterTemplatesPath(memspace, DeviceName));
+  return FindRegisterTemplates(XMLDocument, memspace, DeviceName).First;
+}
+
+std::vector<pugi::xml_attribute> EnumAttributes(const pugi::xml_node& Element) {
+  std::vector<pugi::xml_attribute> Enums;
+  // Elements in document order: down to the first child, else on to the next
+  // sibling of the nearest element that has one, never above Element.
+  for (pugi::xml_node Node = Element; Node;) {
+    if (Node.type() == pugi::node_element) {
+      if (const pugi::xml_attribute Enum = Node.attribute("enum")) Enums.push_back(Enum);
+      if (const pugi::xml_node Child = Node.first_child()) {
+        Node = Child;
+        continue;
+      }
+    }
+    while (Node != Element && !Node.next_sibling()) Node = Node.parent();
+    Node = Node == Element ? pugi::xml_node() : Node.next_sibling();
+  }
+  return Enums;
 }
 
 void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& memspace,
@@ -90,18 +153,18 @@ void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Elemen
   const std::string MemSpaceXPath = RegisterTemplatesPath(memspace, DeviceName);
   wxLogVerbose(wxGetTranslation("Search XPath \"%s\" in memory space: \"%s\""), WxBytes(MemSpaceXPath),
                WxBytes(MemSpace));
-  const pugi::xpath_node_set Templates = SelectNodes(XMLDocument.document_element(), MemSpaceXPath);
-  wxLogVerbose("There are %d \"%s\" Nodes", static_cast<int>(Templates.size()), WxBytes(MemSpace));
-  if (Templates.empty()) return;
+  const Matches Templates = FindRegisterTemplates(XMLDocument, memspace, DeviceName);
+  wxLogVerbose("There are %d \"%s\" Nodes", static_cast<int>(Templates.Count), WxBytes(MemSpace));
+  if (Templates.Count == 0) return;
 
-  const pugi::xml_node Template = Templates.first().node();
+  const pugi::xml_node Template = Templates.First;
   if (Options.Dump) dump_to_stdout(Template, 0);
   const pugi::xml_node NodeClone = Element.append_copy(Template);
   if (Options.Dump) dump_to_stdout(NodeClone, 0);
 
   // Every enum attribute of the copy and of everything inside it, in document
   // order: the copy is all that Element holds.
-  const pugi::xpath_node_set Enums = SelectNodes(NodeClone, "descendant-or-self::*/@enum");
+  const std::vector<pugi::xml_attribute> Enums = EnumAttributes(NodeClone);
   wxLogVerbose("There are %d Enum \"%s\" Nodes", static_cast<int>(Enums.size()), WxBytes(MemSpace));
   if (Enums.empty()) return;
   std::vector<std::string_view> EnumerationValues = DistinctEnumValues(Enums, Options);

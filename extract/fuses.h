@@ -10,6 +10,19 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+/// The path of the register templates of memory space memspace, as logged.
+std::string RegisterTemplatesPath(const std::string& memspace, const std::string& DeviceName);
+
+/// The register templates that path selects: how many and the first in
+/// document order, found by walking the tree.
+Matches FindRegisterTemplates(const pugi::xml_document& XMLDocument, const std::string& memspace,
+                              const std::string& DeviceName);
+
+/// The "enum" attributes of Element and of every element inside it, in
+/// document order, as "descendant-or-self::*/@enum" selects them.
+std::vector<pugi::xml_attribute> EnumAttributes(const pugi::xml_node& Element);
 
 /// The first register template of memory space memspace that FuseAnLockBits
 /// copies; null when there is none.
