@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -62,18 +61,20 @@ std::vector<pugi::xml_node> TemplateModules(const pugi::xml_document& XMLDocumen
   return Modules;
 }
 
-// Distinct values in the order first met, every value logged as it is met.
-// The values stay in the copied template, which outlives the list.
-std::vector<std::string_view> DistinctEnumValues(const std::vector<pugi::xml_attribute>& Enums,
-                                                 const ExtractOptions& Options) {
+// The distinct values in ascending byte order, every value logged as it is
+// met. Sorting all values and dropping repeats gives what keeping the first
+// of each and sorting those would, without a set. The values stay in the
+// copied template, which outlives the list.
+std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attribute>& Enums,
+                                               const ExtractOptions& Options) {
   std::vector<std::string_view> EnumerationValues;
-  std::unordered_set<std::string_view> Seen;
-  Seen.reserve(Enums.size());
+  EnumerationValues.reserve(Enums.size());
   for (const pugi::xml_attribute& Enum : Enums) {
-    const std::string_view Value = Enum.value();
-    if (Options.Verbose) wxLogVerbose("%s", WxBytes(std::string(Value)));
-    if (Seen.insert(Value).second) EnumerationValues.push_back(Value);
+    EnumerationValues.push_back(Enum.value());
+    if (Options.Verbose) wxLogVerbose("%s", WxBytes(std::string(EnumerationValues.back())));
   }
+  std::sort(EnumerationValues.begin(), EnumerationValues.end());
+  EnumerationValues.erase(std::unique(EnumerationValues.begin(), EnumerationValues.end()), EnumerationValues.end());
   return EnumerationValues;
 }
 
@@ -167,8 +168,7 @@ void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Elemen
   const std::vector<pugi::xml_attribute> Enums = EnumAttributes(NodeClone);
   wxLogVerbose("There are %d Enum \"%s\" Nodes", static_cast<int>(Enums.size()), WxBytes(MemSpace));
   if (Enums.empty()) return;
-  std::vector<std::string_view> EnumerationValues = DistinctEnumValues(Enums, Options);
-  std::stable_sort(EnumerationValues.begin(), EnumerationValues.end());
+  const std::vector<std::string_view> EnumerationValues = SortedEnumValues(Enums, Options);
   if (Options.Verbose) {
     for (const std::string_view Value : EnumerationValues) {
       wxLogVerbose("Unique \"%s\" Enumeration: \"%s\"", WxBytes(MemSpace), WxBytes(std::string(Value)));
