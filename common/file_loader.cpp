@@ -42,60 +42,63 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 }
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
-    : Paths_(Paths),
-      Load_(std::move(Load)),
-      Stride_(Workers),
-      Ahead_(Workers > 0 ? 2 * size_t{Workers} - 1 : 0),
-      Files_(Paths.size()),
-      ByWorker_(Workers, false) {
-  for (size_t Worker = 0; Worker < Stride_ && Worker < Paths_.size(); ++Worker) {
+    : Paths_(Paths), Load_(std::move(Load)), Ahead_(Workers > 0 ? 2 * size_t{Workers} - 1 : 0), Files_(Paths.size()) {
+  for (unsigned Worker = 0; Worker < Workers && Worker < Paths_.size(); ++Worker) {
     try {
-      Workers_.push_back(std::async(std::launch::async, [this, Worker] { Work(Worker); }));
-      ByWorker_[Worker] = true;
+      Workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
     } catch (const std::system_error&) {
-      break;  // no thread to be had: Take loads the rest of the workers' files
+      break;  // no thread to be had: the workers that started, or Take, load the rest
     }
   }
-  for (size_t Index = 0; Index < Ahead_; ++Index) Release(Index);
 }
 
 FileLoader::~FileLoader() {
-  for (Handover& File : Files_) {
-    if (!File.Started) File.Go.set_value(false);
+  {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    Closing_ = true;
   }
+  WindowMoved_.notify_all();
   for (std::future<void>& Worker : Workers_) Worker.wait();
 }
 
-void FileLoader::Work(size_t First) {
-  for (size_t Index = First; Index < Files_.size(); Index += Stride_) {
-    if (!Files_[Index].GoGiven.get()) return;
-    Files_[Index].Done.set_value(LoadCatching(Load_, Paths_[Index]));
-  }
+// Claims the next file to load once it lies in the window; false when the
+// loader closes or every file has been started.
+bool FileLoader::NextToLoad(size_t& Index) {
+  std::unique_lock<std::mutex> Lock(Mutex_);
+  WindowMoved_.wait(Lock, [this] { return Closing_ || NextToStart_ < NextToTake_ + Ahead_; });
+  if (Closing_ || NextToStart_ >= Files_.size()) return false;
+  Index = NextToStart_++;
+  return true;
 }
 
-// Lets the worker of file Index load it; a file whose worker did not start waits for Take.
-void FileLoader::Release(size_t Index) {
-  if (Index >= Files_.size() || !ByWorker_[Index % Stride_]) return;
-  Files_[Index].Started = true;
-  Files_[Index].Go.set_value(true);
+void FileLoader::Work() {
+  for (size_t Index; NextToLoad(Index);) Files_[Index].Done.set_value(LoadCatching(Load_, Paths_[Index]));
 }
 
+// Waits for the loads started past the file being taken.
 void FileLoader::WaitForLoadsAhead() {
-  for (size_t Index = NextToTake_; Index < Files_.size() && Index < NextToTake_ + Ahead_; ++Index) {
-    if (Files_[Index].Started) Files_[Index].Loaded.wait();
+  size_t End;
+  {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    End = NextToStart_;
   }
+  for (size_t Index = NextToTake_ + 1; Index < End; ++Index) Files_[Index].Loaded.wait();
 }
 
 LoadedFile FileLoader::Take() {
-  const size_t Index = NextToTake_++;
+  const size_t Index = NextToTake_;
   Handover& File = Files_[Index];
-  LoadedFile Taken = File.Started ? File.Loaded.get() : LoadCatching(Load_, Paths_[Index]);
+  LoadedFile Taken = Workers_.empty() ? LoadCatching(Load_, Paths_[Index]) : File.Loaded.get();
   if (Taken.Result.ResourceShortage) {
     // The loads ahead may hold the descriptors or memory it lacked.
     WaitForLoadsAhead();
     Taken = LoadCatching(Load_, Paths_[Index]);
   }
-  if (Ahead_ > 0) Release(Index + Ahead_);
+  {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    ++NextToTake_;
+  }
+  WindowMoved_.notify_all();
   return Taken;
 }
 

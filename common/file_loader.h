@@ -5,9 +5,11 @@
 
 #include <pugixml.hpp>
 
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,14 @@ using LoadFunction = std::function<LoadedFile(const std::string& Path)>;
 /// recording where elements began with RecordPlaces.
 LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces = false);
 
-/// Loads Paths in order on Workers threads while the caller takes the
-/// documents one by one: worker k loads files k, k + Workers, ..., each once
-/// the caller has taken the file 2 x Workers - 1 places before it, so that a
-/// worker has its next file at hand while the caller works on one, and at
-/// most 2 x Workers documents are alive. A load that throws fails that file with
-/// the reason, "out of memory" for std::bad_alloc. A worker that cannot start
-/// leaves its files to Take, which then loads them itself. A load that failed
-/// for want of a resource is tried once more by Take, alone, after every load
-/// ahead has ended. Logs nothing.
+/// Loads Paths on Workers threads while the caller takes the documents one by
+/// one, in order. Each worker loads the next file no worker has started, as
+/// long as at most 2 x Workers documents are then alive, the one the caller
+/// holds included, so that the workers keep busy while the caller works. A load that throws fails
+/// that file with the reason, "out of memory" for std::bad_alloc. When no
+/// worker can start, Take loads each file itself. A load that failed for want
+/// of a resource is tried once more by Take, alone, after every load ahead
+/// has ended. Logs nothing.
 class FileLoader {
  public:
   FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
@@ -46,28 +47,26 @@ class FileLoader {
   LoadedFile Take();
 
  private:
-  // What passes between the caller and the worker of one file: Go says
-  // whether to load it (false: the loader is closing), Done hands it over.
+  // One file's handover from the worker that loads it to the caller.
   struct Handover {
-    std::promise<bool> Go;
-    std::future<bool> GoGiven = Go.get_future();
     std::promise<LoadedFile> Done;
     std::future<LoadedFile> Loaded = Done.get_future();
-    bool Started = false;  // Go has been given
   };
 
-  void Work(size_t First);
-  void Release(size_t Index);
+  void Work();
+  bool NextToLoad(size_t& Index);
   void WaitForLoadsAhead();
 
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
-  size_t Stride_;  // the number of workers asked for: worker k loads every Stride_-th file
-  size_t Ahead_;   // how many files past the one taken may be loading or loaded
+  const size_t Ahead_;  // how many files past the next to take may be loading or loaded
   std::vector<Handover> Files_;
-  std::vector<bool> ByWorker_;  // per worker: whether it started
   std::vector<std::future<void>> Workers_;
-  size_t NextToTake_ = 0;
+  std::mutex Mutex_;
+  std::condition_variable WindowMoved_;  // a file was taken, or the loader is closing
+  size_t NextToStart_ = 0;               // guarded by Mutex_
+  size_t NextToTake_ = 0;                // guarded by Mutex_
+  bool Closing_ = false;                 // guarded by Mutex_
 };
 
 /// Loader threads for this process: one per core it may run on, none on one core.
