@@ -27,7 +27,6 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -56,6 +55,61 @@ struct Fault {
   bool OutOfMemory = false;
 };
 
+// The attribute names of one element, to find one given twice: searched in
+// turn while they are few, then through an open-addressing table, which
+// allocates nothing per name.
+class NameSet {
+ public:
+  void Clear() {
+    Names_.clear();
+    Slots_.clear();
+  }
+
+  // False when Name is in the set already.
+  bool Add(std::string_view Name) {
+    constexpr size_t LinearLimit = 16;
+    if (Slots_.empty()) {
+      for (std::string_view Known : Names_) {
+        if (Known == Name) return false;
+      }
+      Names_.push_back(Name);
+      if (Names_.size() == LinearLimit) Rebuild(4 * LinearLimit);
+      return true;
+    }
+    if (!Insert(Name)) return false;
+    Names_.push_back(Name);
+    if (2 * Names_.size() > Slots_.size()) Rebuild(2 * Slots_.size());
+    return true;
+  }
+
+ private:
+  static size_t Hash(std::string_view Name) {
+    uint64_t Hash = 14695981039346656037u;  // FNV-1a
+    for (char c : Name) Hash = (Hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return static_cast<size_t>(Hash);
+  }
+
+  // Names are never empty, so an empty slot is one without data.
+  bool Insert(std::string_view Name) {
+    const size_t Mask = Slots_.size() - 1;
+    for (size_t Slot = Hash(Name) & Mask;; Slot = (Slot + 1) & Mask) {
+      if (!Slots_[Slot].data()) {
+        Slots_[Slot] = Name;
+        return true;
+      }
+      if (Slots_[Slot] == Name) return false;
+    }
+  }
+
+  void Rebuild(size_t Size) {
+    Slots_.assign(Size, std::string_view());
+    for (std::string_view Known : Names_) Insert(Known);
+  }
+
+  std::vector<std::string_view> Names_;
+  std::vector<std::string_view> Slots_;  // empty, or a power of two of slots, at most half full
+};
+
 struct Cursor {
   Cursor(char* Buffer, size_t Size, ScanPath Scan)
       : Begin(Buffer), End(Buffer + Size), p(Buffer), FindStop(StopFinderFor(Scan)) {}
@@ -66,8 +120,7 @@ struct Cursor {
   bool Utf8 = false;                         // how character references become bytes
   bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
-  std::vector<std::string_view> Attributes;  // names of the element being read
-  std::unordered_set<std::string_view> AttributeSet;
+  NameSet Attributes;                        // names of the element being read
   Fault Failure;                             // set by the step that rejects the input
   ElementPlaces* Places = nullptr;           // where built elements began, when asked
 };
@@ -356,20 +409,8 @@ bool IsBlank(std::string_view Text) {
   return true;
 }
 
-// False for a name the element already has. A set takes over from the linear
-// search once an element has many attributes.
-bool AddAttributeName(Cursor& C, std::string_view Name) {
-  constexpr size_t LinearLimit = 16;
-  if (C.Attributes.size() < LinearLimit) {
-    for (std::string_view Known : C.Attributes) {
-      if (Known == Name) return false;
-    }
-    C.Attributes.push_back(Name);
-    return true;
-  }
-  if (C.AttributeSet.empty()) C.AttributeSet.insert(C.Attributes.begin(), C.Attributes.end());
-  return C.AttributeSet.insert(Name).second;
-}
+// False for a name the element already has.
+bool AddAttributeName(Cursor& C, std::string_view Name) { return C.Attributes.Add(Name); }
 
 // name = "value" or name = 'value'; p stands on the name. Value is a span of
 // the buffer or C.Text, valid until the next value is read.
@@ -490,8 +531,7 @@ Markup ReadElement(Cursor& C, const Target& Parent) {
   }
   const OpenElement Opened{Into, Name, NameView.size()};
   C.p = End;
-  C.Attributes.clear();
-  if (!C.AttributeSet.empty()) C.AttributeSet.clear();
+  C.Attributes.Clear();
   for (;;) {
     C.p = SkipWhiteSpace(C.p, C.Utf8);
     if (*C.p == '/') {

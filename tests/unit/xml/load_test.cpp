@@ -212,6 +212,30 @@ TEST_P(LoadRejectionTest, SaysWhyAndWhere) {
 
 INSTANTIATE_TEST_SUITE_P(Load, LoadRejectionTest, testing::ValuesIn(Rejections));
 
+// Elements with many attributes, one per line: a name given again is found
+// wherever the two stand, below and above the counts where the search for
+// repeats changes its way; distinct names all load, built or not.
+TEST(LoadXMLString, FindsARepeatedNameAmongManyAttributes) {
+  // Count attributes a0 ... a(Count - 1), then a(Again) once more.
+  const struct { int Count, Again; } Cases[] = {{15, 14}, {16, 15}, {17, 5}, {40, 32}, {200, 150}, {1000, 0}, {1000, 999}};
+  const std::vector<KeepRule> KeepNothing{{"none"}};
+  for (const auto& Case : Cases) {
+    std::string Element = "<e";
+    for (int i = 0; i < Case.Count; ++i) Element += "\n a" + std::to_string(i) + "='v'";
+    const std::string Distinct = Element + "\n a" + std::to_string(Case.Count) + "='v'/>";
+    // The repeat comes after every attribute, on line Count + 2.
+    const std::string Repeated = Element + "\n a" + std::to_string(Case.Again) + "='w'/>";
+    for (const std::vector<KeepRule>* Keep : {static_cast<const std::vector<KeepRule>*>(nullptr), &KeepNothing}) {
+      pugi::xml_document Doc;
+      EXPECT_TRUE(LoadXMLString(Distinct, Doc, Keep)) << Case.Count;
+      const LoadResult Result = LoadXMLString(Repeated, Doc, Keep);
+      EXPECT_EQ("attribute \"a" + std::to_string(Case.Again) + "\" given twice", Result.Reason) << Case.Count;
+      EXPECT_EQ(static_cast<unsigned long>(Case.Count) + 2, Result.Line) << Case.Count;
+      EXPECT_EQ(2u, Result.Column) << Case.Count;
+    }
+  }
+}
+
 TEST(LoadXMLString, DepthLimitIsAReason) {
   pugi::xml_document Doc;
   std::string Deep;
