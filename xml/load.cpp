@@ -33,6 +33,11 @@ namespace {
 
 const char ByteOrderMark[] = "\xEF\xBB\xBF";
 
+// Buffers end in this many NUL bytes, so that a look a few bytes ahead never
+// leaves them.
+constexpr size_t Padding = ScanOverread;
+static_assert(Padding >= 8, "a look ahead of eight bytes stays in the buffer");
+
 // Where markup goes: Node is the element or document being filled; a null
 // Node reads and checks without building. Rules, when not null, lists the
 // only child elements to build, and nothing else is built there.
@@ -111,12 +116,12 @@ class NameSet {
 };
 
 struct Cursor {
-  Cursor(char* Buffer, size_t Size, ScanPath Scan)
-      : Begin(Buffer), End(Buffer + Size), p(Buffer), FindStop(StopFinderFor(Scan)) {}
+  Cursor(char* Buffer, size_t Size, ScanPath Path)
+      : Begin(Buffer), End(Buffer + Size), p(Buffer), Scan(ScannerFor(Path)) {}
   const char* const Begin;                   // the buffer's first byte, for locating faults
   const char* const End;                     // its terminating NUL
   char* p;                                   // read head in a NUL-terminated buffer
-  const StopFinder FindStop;                 // the next A, B or NUL
+  const Scanner Scan;                        // block scans for the bytes that matter
   bool Utf8 = false;                         // how character references become bytes
   bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
@@ -142,7 +147,6 @@ enum : unsigned char {
   WhiteSpace = 1,        // blank, tab, line feed, vertical tab, form feed, carriage return
   NameStart = 2,         // IsXMLNameStartByte
   NameChar = 4,          // IsXMLNameByte
-  TextStop = 8,          // where a text stops or changes: white space, "<", "&", NUL
 };
 
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
@@ -151,9 +155,8 @@ constexpr std::array<unsigned char, 256> MakeByteClasses() {
     const bool Space = c == ' ' || (c >= '\t' && c <= '\r');
     const bool Start = IsXMLNameStartByte(static_cast<unsigned char>(c));
     const bool Name = IsXMLNameByte(static_cast<unsigned char>(c));
-    Classes[c] = (Space ? WhiteSpace | TextStop : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
+    Classes[c] = (Space ? WhiteSpace : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);
   }
-  for (int c : {0, int('<'), int('&')}) Classes[c] |= TextStop;
   return Classes;
 }
 
@@ -316,8 +319,12 @@ bool DecodeEntity(Cursor& C, char*& p, std::string& Out) {
 
 // The first A, B or NUL from p on.
 char* FindStop(const Cursor& C, char* p, char A, char B) {
-  return const_cast<char*>(C.FindStop(p, A, B));
+  return const_cast<char*>(C.Scan.FindStop(p, A, B));
 }
+
+// The first byte from p on where a text stops or changes: white space, "<",
+// "&" or NUL.
+char* FindTextStop(const Cursor& C, char* p) { return const_cast<char*>(C.Scan.FindTextStop(p)); }
 
 // An attribute value up to the closing Quote, entities decoded, white space
 // kept: a span of the buffer when it holds no entity, else C.Text. On success
@@ -344,9 +351,9 @@ bool ReadAttributeValue(Cursor& C, char Quote, std::string_view& Value) {
 
 // The end of a text that needs no change: no entity, and its white space
 // already single blanks between words. Null when the text needs the full reading.
-char* ScanPlainText(char* p) {
+char* ScanPlainText(const Cursor& C, char* p) {
   for (;; ++p) {
-    while (!Is(*p, TextStop)) ++p;
+    p = FindTextStop(C, p);
     if (*p == '<') return p;
     if (*p != ' ' || Is(p[1], WhiteSpace) || p[1] == '<' || !p[1]) return nullptr;
   }
@@ -356,20 +363,29 @@ char* ScanPlainText(char* p) {
 // span of the buffer when nothing changes, else C.Text. White space that a
 // reference produces is kept: only white space written as such is condensed.
 bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
-  if (char* End = ScanPlainText(C.p)) {
+  if (char* End = ScanPlainText(C, C.p)) {
     Value = std::string_view(C.p, End - C.p);
     C.p = End;
     return true;
   }
   // Condensing and decoding only ever shorten a text, so it is written
-  // straight into room for the bytes up to the next "<".
+  // straight into room for the bytes up to the next "<", with a block to
+  // spare: runs are moved sixteen bytes at a time, the buffer's padding
+  // covering what is read past a run.
+  constexpr size_t Block = 16;
+  static_assert(Padding >= Block, "a block read from a run stays in the buffer");
   char* p = C.p;
-  C.Text.resize(static_cast<size_t>(FindStop(C, p, '<', '<') - p));
+  C.Text.resize(static_cast<size_t>(FindStop(C, p, '<', '<') - p) + Block);
   char* const Begin = &C.Text[0];
   char* Out = Begin;
   std::string Decoded;
   for (;;) {
-    while (!Is(*p, TextStop)) *Out++ = *p++;
+    char* const Stop = FindTextStop(C, p);
+    const size_t Run = static_cast<size_t>(Stop - p);
+    std::memcpy(Out, p, Block);
+    if (Run > Block) std::memcpy(Out + Block, p + Block, Run - Block);
+    Out += Run;
+    p = Stop;
     if (*p == '&') {
       Decoded.clear();
       if (!DecodeEntity(C, p, Decoded)) return false;
@@ -865,10 +881,6 @@ void NormaliseLineEnds(char* Text, size_t& Size) {
   Size = static_cast<size_t>(Out - Text);
 }
 
-// Buffers end in this many NUL bytes, so that a look a few bytes ahead never
-// leaves them.
-constexpr size_t Padding = ScanOverread;
-static_assert(Padding >= 8, "a look ahead of eight bytes stays in the buffer");
 
 LoadResult Loaded() {
   LoadResult Result;

@@ -1,6 +1,8 @@
 // xml/scan.cpp: the scans, one per instruction set, chosen at run time.
 #include "xml/scan.h"
 
+#include <array>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -12,18 +14,31 @@ const char* FindStopPortable(const char* p, char A, char B) {
   return p;
 }
 
+constexpr std::array<bool, 256> MakeTextStops() {
+  std::array<bool, 256> Stops{};
+  for (int c : {0, int(' '), int('\t'), int('\n'), int('\v'), int('\f'), int('\r'), int('<'), int('&')}) Stops[c] = true;
+  return Stops;
+}
+
+constexpr std::array<bool, 256> TextStops = MakeTextStops();
+
+const char* FindTextStopPortable(const char* p) {
+  while (!TextStops[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
 #if defined(__x86_64__)
 
 // SSE2 is part of x86-64, so this path needs no check.
 const char* FindStopSse2(const char* p, char A, char B) {
-  const __m128i MatchA = _mm_set1_epi8(A);
-  const __m128i MatchB = _mm_set1_epi8(B);
-  const __m128i Zero = _mm_setzero_si128();
   for (;; p += 16) {
-    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i Stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, MatchA), _mm_cmpeq_epi8(Block, MatchB)),
-                                       _mm_cmpeq_epi8(Block, Zero));
-    if (const int Mask = _mm_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
+    if (const unsigned Mask = StopBits(p, A, B)) return p + __builtin_ctz(Mask);
+  }
+}
+
+const char* FindTextStopSse2(const char* p) {
+  for (;; p += 16) {
+    if (const unsigned Mask = TextStopBits(p)) return p + __builtin_ctz(Mask);
   }
 }
 
@@ -36,6 +51,20 @@ __attribute__((target("avx2"))) const char* FindStopAvx2(const char* p, char A, 
     const __m256i Stops = _mm256_or_si256(
         _mm256_or_si256(_mm256_cmpeq_epi8(Block, MatchA), _mm256_cmpeq_epi8(Block, MatchB)),
         _mm256_cmpeq_epi8(Block, Zero));
+    if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
+  }
+}
+
+__attribute__((target("avx2"))) const char* FindTextStopAvx2(const char* p) {
+  for (;; p += 32) {
+    const __m256i Block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i Controls = _mm256_and_si256(_mm256_cmpgt_epi8(Block, _mm256_set1_epi8('\t' - 1)),
+                                              _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), Block));
+    const __m256i Marks =
+        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&')));
+    const __m256i Blanks =
+        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(Block, _mm256_setzero_si256()));
+    const __m256i Stops = _mm256_or_si256(_mm256_or_si256(Controls, Marks), Blanks);
     if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
   }
 }
@@ -79,12 +108,12 @@ const char* ScanPathName(ScanPath Path) {
   }
 }
 
-StopFinder StopFinderFor(ScanPath Path) {
+Scanner ScannerFor(ScanPath Path) {
   switch (Resolve(Path)) {
 #if defined(__x86_64__)
-    case ScanPath::Sse2: return StopFinder(FindStopSse2, true);
-    case ScanPath::Avx2: return StopFinder(FindStopAvx2, true);
+    case ScanPath::Sse2: return Scanner(FindStopSse2, FindTextStopSse2, true);
+    case ScanPath::Avx2: return Scanner(FindStopAvx2, FindTextStopAvx2, true);
 #endif
-    default: return StopFinder(FindStopPortable, false);
+    default: return Scanner(FindStopPortable, FindTextStopPortable, false);
   }
 }

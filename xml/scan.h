@@ -27,31 +27,67 @@ constexpr size_t ScanOverread = 32;
 /// NUL-terminated buffer padded as ScanOverread says.
 using FindStopFunction = const char* (*)(const char* p, char A, char B);
 
-/// A scan for the next A, B or NUL. Most runs in markup are short, so where
+/// Returns the first byte from p on where a text stops or changes: white
+/// space (blank, tab, line feed, vertical tab, form feed, carriage return),
+/// "<", "&" or NUL; p as for FindStopFunction.
+using FindTextStopFunction = const char* (*)(const char* p);
+
+#if defined(__x86_64__)
+/// One bit for each of the sixteen bytes at p that is A, B or NUL.
+inline unsigned StopBits(const char* p, char A, char B) {
+  const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i Stops =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(A)), _mm_cmpeq_epi8(Block, _mm_set1_epi8(B))),
+                   _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(Stops));
+}
+
+/// One bit for each of the sixteen bytes at p where a text stops or changes.
+inline unsigned TextStopBits(const char* p) {
+  const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i Controls =
+      _mm_and_si128(_mm_cmpgt_epi8(Block, _mm_set1_epi8('\t' - 1)), _mm_cmplt_epi8(Block, _mm_set1_epi8('\r' + 1)));
+  const __m128i Marks = _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('&')));
+  const __m128i Blanks = _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(Controls, Marks), Blanks)));
+}
+#endif
+
+/// The scans the loader makes. Most runs in markup are short, so where
 /// vector instructions serve, the first sixteen bytes are looked at in line
 /// and only a longer run costs a call.
-class StopFinder {
+class Scanner {
  public:
-  StopFinder(FindStopFunction Far, bool InLine) : Far_(Far), InLine_(InLine) {}
+  Scanner(FindStopFunction Far, FindTextStopFunction FarText, bool InLine)
+      : Far_(Far), FarText_(FarText), InLine_(InLine) {}
 
-  const char* operator()(const char* p, char A, char B) const {
+  /// The first byte from p on that is A, B or NUL.
+  const char* FindStop(const char* p, char A, char B) const {
 #if defined(__x86_64__)
     if (InLine_) {
-      const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i Stops =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(A)), _mm_cmpeq_epi8(Block, _mm_set1_epi8(B))),
-                       _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
-      if (const int Mask = _mm_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
+      if (const unsigned Mask = StopBits(p, A, B)) return p + __builtin_ctz(Mask);
       p += 16;
     }
 #endif
     return Far_(p, A, B);
   }
 
+  /// The first byte from p on where a text stops or changes.
+  const char* FindTextStop(const char* p) const {
+#if defined(__x86_64__)
+    if (InLine_) {
+      if (const unsigned Mask = TextStopBits(p)) return p + __builtin_ctz(Mask);
+      p += 16;
+    }
+#endif
+    return FarText_(p);
+  }
+
  private:
   FindStopFunction Far_;
+  FindTextStopFunction FarText_;
   bool InLine_;
 };
 
-/// The scan for Path; a way this processor does not support falls back to Portable.
-StopFinder StopFinderFor(ScanPath Path);
+/// The scans for Path; a way this processor does not support falls back to Portable.
+Scanner ScannerFor(ScanPath Path);

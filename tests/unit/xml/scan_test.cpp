@@ -12,11 +12,11 @@ namespace {
 // from the start, across block edges and up to the terminating NUL; bytes
 // above 0x7F included, whose sign must not matter.
 TEST(FindStop, EveryPathAgreesWithThePortableScan) {
-  const StopFinder Portable = StopFinderFor(ScanPath::Portable);
+  const Scanner Portable = ScannerFor(ScanPath::Portable);
   const char Alphabet[] = {'a', 'b', '<', '&', '"', '\'', '\n', ' ', '\x80', '\xFF', '\xEF'};
   std::mt19937 Random(1217);
   for (ScanPath Path : SupportedScanPaths()) {
-    const StopFinder Scan = StopFinderFor(Path);
+    const Scanner Scan = ScannerFor(Path);
     for (int Round = 0; Round < 400; ++Round) {
       const size_t Length = Random() % 120;
       // Stops grow rare as rounds go on, so that long runs come up too.
@@ -30,10 +30,34 @@ TEST(FindStop, EveryPathAgreesWithThePortableScan) {
       const char A = Alphabet[2 + Random() % 4];
       const char B = Alphabet[2 + Random() % 9];
       for (size_t Start = 0; Start <= Length; ++Start) {
-        ASSERT_EQ(Portable(&Buffer[Start], A, B), Scan(&Buffer[Start], A, B))
+        ASSERT_EQ(Portable.FindStop(&Buffer[Start], A, B), Scan.FindStop(&Buffer[Start], A, B))
             << ScanPathName(Path) << ", start " << Start << " in \"" << Buffer.c_str() << "\"";
       }
     }
+  }
+}
+
+// Every byte value at every place in a block and past it: the vector paths
+// must find text stops as the portable table does.
+TEST(FindTextStop, EveryPathAgreesWithThePortableScanOnEveryByte) {
+  const Scanner Portable = ScannerFor(ScanPath::Portable);
+  for (ScanPath Path : SupportedScanPaths()) {
+    const Scanner Scan = ScannerFor(Path);
+    for (int Byte = 1; Byte < 256; ++Byte) {
+      for (size_t At = 0; At < 70; ++At) {
+        std::string Buffer(At, 'x');
+        Buffer += static_cast<char>(Byte);
+        Buffer += "y<";
+        Buffer.append(ScanOverread + 1, '\0');
+        ASSERT_EQ(Portable.FindTextStop(Buffer.data()), Scan.FindTextStop(Buffer.data()))
+            << ScanPathName(Path) << ", byte " << Byte << " at " << At;
+      }
+    }
+  }
+  const Scanner Scan = ScannerFor(ScanPath::Portable);
+  for (const char* Stop : {" ", "\t", "\n", "\v", "\f", "\r", "<", "&"}) {
+    const std::string Buffer = std::string("ab") + Stop + std::string(ScanOverread + 1, '\0');
+    EXPECT_EQ(Buffer.data() + 2, Scan.FindTextStop(Buffer.data())) << int(*Stop);
   }
 }
 
