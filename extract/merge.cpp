@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 // An XML name is an XPath name test, but for ":", which XPath reads as a
@@ -34,9 +35,10 @@ void CloneFirst(const Matches& Found, const std::string& XPath, pugi::xml_node P
 
 // The top-level elements of a document by name: "/" + name selects exactly
 // these. Built once, so that looking every section up by its name stays
-// linear however many sections the merge file has.
-std::unordered_map<std::string, Matches> IndexTopLevelElements(const pugi::xml_node& FirstElement) {
-  std::unordered_map<std::string, Matches> Index;
+// linear however many sections the merge file has. The names point into the
+// document.
+std::unordered_map<std::string_view, Matches> IndexTopLevelElements(const pugi::xml_node& FirstElement) {
+  std::unordered_map<std::string_view, Matches> Index;
   for (pugi::xml_node Element = FirstElement; Element; Element = Element.next_sibling()) {
     if (Element.type() != pugi::node_element) continue;
     Index[Element.name()].Add(Element);
@@ -45,10 +47,10 @@ std::unordered_map<std::string, Matches> IndexTopLevelElements(const pugi::xml_n
 }
 
 // A name that is no XPath name test ("/" + name does not parse) selects nothing.
-Matches LookUpSection(const std::unordered_map<std::string, Matches>& Index, const std::string& Name,
+Matches LookUpSection(const std::unordered_map<std::string_view, Matches>& Index, const std::string& Name,
                       const std::string& XPath) {
   if (!IsPlainName(Name) && !IsValidXPath(XPath)) return {};
-  return FindMatches(Index, Name);
+  return FindMatches(Index, std::string_view(Name));
 }
 
 }  // namespace
@@ -97,8 +99,10 @@ void CloneSection(pugi::xml_node ParentDocumentElement, const std::string& XPath
 void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile,
                             const ExtractOptions& Options) {
   const pugi::xml_node Root = MergeFile.document_element();
-  const pugi::xpath_node_set TopLevel = SelectNodes(Root, "/*");
-  wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(TopLevel.size()));
+  // What "/*" selects: the top-level elements.
+  int TopLevel = 0;
+  for (const pugi::xml_node& Node : MergeFile.children()) TopLevel += Node.type() == pugi::node_element;
+  wxLogVerbose("There are %d items to copy from merge file", TopLevel);
   const auto Index = IndexTopLevelElements(Root);
   for (pugi::xml_node Section = Root; Section; Section = Section.next_sibling()) {
     const std::string Name = Section.name();
