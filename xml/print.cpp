@@ -13,7 +13,14 @@
 
 namespace {
 
-void AppendIndent(unsigned Depth, std::string& Out) { Out.append(4 * size_t(Depth), ' '); }
+// Indentation is appended from a block of blanks, a piece at a time.
+void AppendIndent(unsigned Depth, std::string& Out) {
+  static const char Blanks[] = "                                                                ";
+  constexpr size_t Piece = sizeof Blanks - 1;
+  size_t Left = 4 * size_t(Depth);
+  for (; Left > Piece; Left -= Piece) Out.append(Blanks, Piece);
+  Out.append(Blanks, Left);
+}
 
 // Markup characters become entities and bytes below 0x20 character
 // references; every other byte is written as it is.
@@ -101,7 +108,8 @@ struct Output {
 void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out);
 
 bool IsText(const pugi::xml_node& Node) {
-  return Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata;
+  const pugi::xml_node_type Type = Node.type();
+  return Type == pugi::node_pcdata || Type == pugi::node_cdata;
 }
 
 void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
@@ -109,17 +117,19 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
   AppendIndent(Depth, Text);
   Text += '<';
   Text += Element.name();
-  for (const pugi::xml_attribute& Attribute : Element.attributes()) AppendAttribute(Attribute, Text);
+  for (pugi::xml_attribute Attribute = Element.first_attribute(); Attribute; Attribute = Attribute.next_attribute()) {
+    AppendAttribute(Attribute, Text);
+  }
   const pugi::xml_node First = Element.first_child();
   if (!First) {
     Text += " />";
     return;
   }
   Text += '>';
-  if (First == Element.last_child() && IsText(First)) {
+  if (!First.next_sibling() && IsText(First)) {
     PrintNode(First, Depth + 1, Out);
   } else {
-    for (const pugi::xml_node& Child : Element.children()) {
+    for (pugi::xml_node Child = First; Child; Child = Child.next_sibling()) {
       if (!IsText(Child)) Out.Text += '\n';
       PrintNode(Child, Depth + 1, Out);
       Out.MayDrain();
@@ -149,7 +159,7 @@ void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
   std::string& Text = Out.Text;
   switch (Node.type()) {
     case pugi::node_document:
-      for (const pugi::xml_node& Child : Node.children()) {
+      for (pugi::xml_node Child = Node.first_child(); Child; Child = Child.next_sibling()) {
         PrintNode(Child, 0, Out);
         Out.Text += '\n';
         Out.MayDrain();
