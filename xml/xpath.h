@@ -11,14 +11,7 @@
 
 /// The nodes Expression selects from Source, in document order. Empty when
 /// Source is null or the expression cannot be parsed or evaluated as a node set.
-/// A plain child path ("/" and steps joined by "/", each an ASCII name or "*",
-/// the last also "text()") is answered by walking the tree, faster and with
-/// the same result as the XPath engine.
 pugi::xpath_node_set SelectNodes(const pugi::xml_node& Source, const std::string& Expression);
-
-/// As SelectNodes, with the XPath engine for every expression: what the walk
-/// is compared with.
-pugi::xpath_node_set SelectNodesWithEngine(const pugi::xml_node& Source, const std::string& Expression);
 
 /// The string value of the first selected node in document order (a text
 /// node's text, an attribute's value, an element's first text child); ""

@@ -89,9 +89,6 @@ void CheckXPath(const uint8_t* Data, size_t Size) {
   const std::string Expression(reinterpret_cast<const char*>(Data), Size);
   for (const pugi::xml_node& Source : {Doc.document_element(), Holder.document_element().first_child()}) {
     const pugi::xpath_node_set Nodes = SelectNodes(Source, Expression);
-    const pugi::xpath_node_set ByEngine = SelectNodesWithEngine(Source, Expression);
-    Require(Nodes.size() == ByEngine.size(), "a walked path selects as many nodes as the engine");
-    for (size_t i = 0; i < Nodes.size(); ++i) Require(Nodes[i] == ByEngine[i], "a walked path selects the engine's nodes");
     const std::string Value = SelectString(Source, Expression);
     Require(!Nodes.empty() || Value.empty(), "nothing selected reads as empty");
     if (!Nodes.empty() && !Nodes.first().attribute()) {

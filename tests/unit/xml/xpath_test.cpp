@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 namespace {
 
 const char Part[] =
@@ -96,45 +94,6 @@ TEST(SelectNodes, EnumAttributesOfADetachedCopy) {
   EXPECT_STREQ("R", Enums[0].attribute().value());
   EXPECT_STREQ("B", Enums[1].attribute().value());
   EXPECT_STREQ("A", Enums[2].attribute().value());
-}
-
-}  // namespace
-
-namespace {
-
-// Random documents over three names, with texts, CDATA, comments and several
-// top-level elements; a plain child path walked must select, node for node,
-// what the XPath engine selects, from any node of the document.
-void AddRandomChildren(pugi::xml_node Parent, std::mt19937& Random, int Depth) {
-  static const char* const Names[] = {"a", "b", "c"};
-  const int Children = Depth < 5 ? static_cast<int>(Random() % 4) : 0;
-  for (int i = 0; i < Children; ++i) {
-    switch (Random() % 6) {
-      case 0: Parent.append_child(pugi::node_pcdata).set_value("t"); break;
-      case 1: Parent.append_child(pugi::node_cdata).set_value("d"); break;
-      case 2: Parent.append_child(pugi::node_comment).set_value("c"); break;
-      default: AddRandomChildren(Parent.append_child(Names[Random() % 3]), Random, Depth + 1);
-    }
-  }
-}
-
-TEST(SelectNodes, ChildPathsWalkedSelectWhatTheEngineSelects) {
-  const char* const Paths[] = {"/a", "/a/b", "/a/b/c", "/*", "/a/*", "/*/b", "/*/*/*", "/a/text()", "/a/*/text()",
-                               "/*/*/text()", "/b/c/a/b", "/text()", "/a/b/c/text()"};
-  std::mt19937 Random(1217);
-  for (int Round = 0; Round < 300; ++Round) {
-    pugi::xml_document Doc;
-    const int TopLevel = 1 + static_cast<int>(Random() % 3);
-    for (int i = 0; i < TopLevel; ++i) AddRandomChildren(Doc.append_child(Random() % 2 ? "a" : "b"), Random, 0);
-    for (const char* Path : Paths) {
-      for (pugi::xml_node Source = Doc.first_child(); Source; Source = Source.first_child()) {
-        const pugi::xpath_node_set Want = SelectNodesWithEngine(Source, Path);
-        const pugi::xpath_node_set Got = SelectNodes(Source, Path);
-        ASSERT_EQ(Want.size(), Got.size()) << Path << ", round " << Round;
-        for (size_t i = 0; i < Got.size(); ++i) ASSERT_EQ(Want[i], Got[i]) << Path << ", round " << Round;
-      }
-    }
-  }
 }
 
 }  // namespace
