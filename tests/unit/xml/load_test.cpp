@@ -236,14 +236,22 @@ TEST(LoadXMLString, FindsARepeatedNameAmongManyAttributes) {
   }
 }
 
+// The limit holds where elements are built and where they are only checked,
+// for start tags and empty-element tags alike.
 TEST(LoadXMLString, DepthLimitIsAReason) {
-  pugi::xml_document Doc;
-  std::string Deep;
-  for (unsigned i = 0; i <= MaxXMLDepth; ++i) Deep += "<e>\n";
-  const LoadResult Result = LoadXMLString(Deep, Doc);
-  EXPECT_EQ("elements nested deeper than 1000 levels", Result.Reason);
-  EXPECT_EQ(MaxXMLDepth + 1, Result.Line);
-  EXPECT_EQ(1u, Result.Column);
+  const std::vector<KeepRule> KeepNothing{{"none"}};
+  for (const char* Innermost : {"<e>\n", "<e/>\n", "<e a='1'/>\n"}) {
+    std::string Deep;
+    for (unsigned i = 0; i < MaxXMLDepth; ++i) Deep += "<e>\n";
+    Deep += Innermost;
+    for (const std::vector<KeepRule>* Keep : {static_cast<const std::vector<KeepRule>*>(nullptr), &KeepNothing}) {
+      pugi::xml_document Doc;
+      const LoadResult Result = LoadXMLString(Deep, Doc, Keep);
+      EXPECT_EQ("elements nested deeper than 1000 levels", Result.Reason) << Innermost;
+      EXPECT_EQ(MaxXMLDepth + 1, Result.Line) << Innermost;
+      EXPECT_EQ(1u, Result.Column) << Innermost;
+    }
+  }
 }
 
 TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
