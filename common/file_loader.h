@@ -31,11 +31,11 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 /// Loads Paths on Workers threads while the caller takes the documents one by
 /// one, in order. Each worker loads the next file no worker has started, as
 /// long as at most 2 x Workers documents are then alive, the one the caller
-/// holds included, so that the workers keep busy while the caller works. A load that throws fails
-/// that file with the reason, "out of memory" for std::bad_alloc. When no
-/// worker can start, Take loads each file itself. A load that failed for want
-/// of a resource is tried once more by Take, alone, after every load ahead
-/// has ended. Logs nothing.
+/// holds included, so that the workers keep busy while the caller works. A
+/// load that throws fails that file with the reason, "out of memory" for
+/// std::bad_alloc. When no worker can start, Take loads each file itself. A
+/// load that failed for want of a resource is tried once more by Take, alone,
+/// after every load ahead has ended. Logs nothing.
 class FileLoader {
  public:
   FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
