@@ -65,7 +65,7 @@ FileLoader::~FileLoader() {
 // loader closes or every file has been started.
 bool FileLoader::NextToLoad(size_t& Index) {
   std::unique_lock<std::mutex> Lock(Mutex_);
-  WindowMoved_.wait(Lock, [this] { return Closing_ || NextToStart_ < NextToTake_ + Ahead_; });
+  WindowMoved_.wait(Lock, [this] { return Closing_ || (!Paused_ && NextToStart_ < NextToTake_ + Ahead_); });
   if (Closing_ || NextToStart_ >= Files_.size()) return false;
   Index = NextToStart_++;
   return true;
@@ -75,11 +75,13 @@ void FileLoader::Work() {
   for (size_t Index; NextToLoad(Index);) Files_[Index].Done.set_value(LoadCatching(Load_, Paths_[Index]));
 }
 
-// Waits for the loads started past the file being taken.
+// Stops workers from starting loads until the file being taken is handed
+// over, then waits for the loads they started past it.
 void FileLoader::WaitForLoadsAhead() {
   size_t End;
   {
     const std::lock_guard<std::mutex> Lock(Mutex_);
+    Paused_ = true;
     End = NextToStart_;
   }
   for (size_t Index = NextToTake_ + 1; Index < End; ++Index) Files_[Index].Loaded.wait();
@@ -97,6 +99,7 @@ LoadedFile FileLoader::Take() {
   {
     const std::lock_guard<std::mutex> Lock(Mutex_);
     ++NextToTake_;
+    Paused_ = false;
   }
   WindowMoved_.notify_all();
   return Taken;

@@ -67,6 +67,7 @@ class FileLoader {
   size_t NextToStart_ = 0;               // guarded by Mutex_
   size_t NextToTake_ = 0;                // guarded by Mutex_
   bool Closing_ = false;                 // guarded by Mutex_
+  bool Paused_ = false;                  // no load starts while Take retries one; guarded by Mutex_
 };
 
 /// Loader threads for this process: one per core it may run on, none on one core.

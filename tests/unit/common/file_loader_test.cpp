@@ -64,6 +64,34 @@ TEST(FileLoader, HandsOverInOrderWithEveryFailureAsThatFilesResult) {
   }
 }
 
+// The second try of a load that ran short of a resource runs with no other
+// load under way: the workers start none until that file is handed over.
+TEST(FileLoader, RetriesAShortLoadAlone) {
+  std::vector<std::string> Paths(12, "x");
+  Paths[1] = "short";
+  for (unsigned Workers : {1u, 2u, 3u}) {
+    SCOPED_TRACE(Workers);
+    std::atomic<int> Running{0};
+    std::atomic<int> ShortTries{0};
+    std::atomic<bool> RetriedAlone{false};
+    FileLoader Loader(Paths, [&](const std::string& Path) {
+      const int Others = Running++;
+      if (Path == "short" && ++ShortTries == 2) RetriedAlone = Others == 0;
+      // Long enough for the workers to be busy when the caller retries.
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      LoadedFile File;
+      File.Result.Loaded = !(Path == "short" && ShortTries == 1);
+      File.Result.ResourceShortage = !File.Result.Loaded;
+      if (File.Result.Loaded) File.Doc = std::make_unique<pugi::xml_document>();
+      --Running;
+      return File;
+    }, Workers);
+    for (size_t i = 0; i < Paths.size(); ++i) EXPECT_TRUE(Loader.Take().Doc) << i;
+    EXPECT_EQ(2, ShortTries.load());
+    EXPECT_TRUE(RetriedAlone.load());
+  }
+}
+
 // Workers run ahead of the caller, but never by more than twice their number
 // of documents: those loading or loaded plus the one the caller holds.
 TEST(FileLoader, KeepsAtMostTwiceTheWorkersDocumentsAlive) {
