@@ -64,7 +64,8 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
                   const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
                   LoadFunction Load) {
   if (!Load) {
-    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
+    // A dump shows the sections' trees; otherwise they are held printed.
+    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
     Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
   }
   const MergeKeyIndex MergeKeys(MergeIn);

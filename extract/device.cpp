@@ -105,22 +105,46 @@ const char* const Sections[] = {
 
 }  // namespace
 
-const std::vector<KeepRule>& PartDescriptionKeepRules() {
-  // Every path WriteDevice evaluates starts at a top-level AVRPART; below
-  // V2 only the fuse and lock-bit register templates and the enumerators of
-  // modules are read.
-  static const std::vector<KeepRule> Rules = {
+namespace {
+
+// The programmer sections below ICE_SETTINGS, held printed.
+std::vector<KeepRule> PrintedProgrammerSections() {
+  std::vector<KeepRule> Rules;
+  for (const char* Section : Sections) {
+    const std::string Path = Section;
+    const std::string Parent = "/AVRPART/ICE_SETTINGS/";
+    if (Path.compare(0, Parent.size(), Parent) == 0) {
+      Rules.push_back({Path.substr(Parent.size()), {}, {}, {}, SectionPrintDepth});
+    }
+  }
+  return Rules;
+}
+
+std::vector<KeepRule> KeepRulesOf(bool SectionsPrinted) {
+  const int PrintDepth = SectionsPrinted ? SectionPrintDepth : -1;
+  const std::vector<KeepRule> IceSettings = SectionsPrinted ? PrintedProgrammerSections() : std::vector<KeepRule>{};
+  return {
       {"AVRPART",
        {{"ADMIN", {}},
         {"MEMORY", {}},
         {"PROGRAMMING", {}},
-        {"PROGVOLT", {}},
-        {"ICE_SETTINGS", {}},
+        {"PROGVOLT", {}, {}, {}, PrintDepth},
+        {"ICE_SETTINGS", IceSettings},
         {"V2",
          {{"templates",
            {{"module", {{"registers", {}, "memspace", {"FUSE", "LOCKBIT"}}, {"enumerator", {}}}}}}}}}},
   };
-  return Rules;
+}
+
+}  // namespace
+
+const std::vector<KeepRule>& PartDescriptionKeepRules(bool SectionsPrinted) {
+  // Every path WriteDevice evaluates starts at a top-level AVRPART; below
+  // V2 only the fuse and lock-bit register templates and the enumerators of
+  // modules are read. The sections are only copied, never read.
+  static const std::vector<KeepRule> Rules = KeepRulesOf(false);
+  static const std::vector<KeepRule> PrintedRules = KeepRulesOf(true);
+  return SectionsPrinted ? PrintedRules : Rules;
 }
 
 bool IsValidDeviceName(const std::string& Name) { return IsXMLName(Name); }

@@ -20,9 +20,16 @@
 void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
                  const MergeKeyIndex& MergeKeys, const std::string& Path, const ExtractOptions& Options);
 
+/// How deep the copied sections print when DevicesElement is a top-level
+/// element: a device is at depth 1, its sections at 2.
+constexpr int SectionPrintDepth = 2;
+
 /// The parts of a part description file that WriteDevice reads: loading only
-/// these gives the same device element as loading the whole file.
-const std::vector<KeepRule>& PartDescriptionKeepRules();
+/// these gives the same device element as loading the whole file. With
+/// SectionsPrinted, the sections WriteDevice copies are held printed, as they
+/// print at SectionPrintDepth (KeepRule::PrintDepth): the same output from a
+/// fraction of the memory, but no tree of them to dump.
+const std::vector<KeepRule>& PartDescriptionKeepRules(bool SectionsPrinted = false);
 
 /// Appends to ParentElement an element named ElementName whose text is the
 /// alias of DeviceName: lower case, with its family prefix shortened.

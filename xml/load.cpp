@@ -12,6 +12,7 @@
 #include "xml/load.h"
 
 #include "xml/names.h"
+#include "xml/print.h"
 #include "xml/scan.h"
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -40,10 +42,12 @@ static_assert(Padding >= 8, "a look ahead of eight bytes stays in the buffer");
 
 // Where markup goes: Node is the element or document being filled; a null
 // Node reads and checks without building. Rules, when not null, lists the
-// only child elements to build, and nothing else is built there.
+// only child elements to build, and nothing else is built there. A PrintDepth
+// of 0 or more holds Node's content printed (KeepRule::PrintDepth).
 struct Target {
   pugi::xml_node Node;
   const std::vector<KeepRule>* Rules = nullptr;
+  int PrintDepth = -1;
 };
 
 // An element whose end tag is still to come.
@@ -128,6 +132,7 @@ struct Cursor {
   NameSet Attributes;                        // names of the element being read
   Fault Failure;                             // set by the step that rejects the input
   ElementPlaces* Places = nullptr;           // where built elements began, when asked
+  std::optional<ContentPrinter> Printer;     // for the element held printed, when one is open
 };
 
 // Records why the input is rejected; the callers above only pass the false on.
@@ -522,7 +527,9 @@ Target ChildTarget(Cursor& C, const Target& Parent, std::string_view Name, char*
   if (!Parent.Node || !Parent.Rules) return {Parent.Node, nullptr};
   for (const KeepRule& Rule : *Parent.Rules) {
     if (Name == Rule.Name && MeetsCondition(C, End, Rule)) {
-      return {Parent.Node, Rule.Children.empty() ? nullptr : &Rule.Children};
+      if (!Rule.Children.empty()) return {Parent.Node, &Rule.Children};
+      // Recorded places would outlive the children printed and removed.
+      return {Parent.Node, nullptr, C.Places ? -1 : Rule.PrintDepth};
     }
   }
   return {};
@@ -704,6 +711,20 @@ bool ReadEndTag(Cursor& C, const OpenElement& Element) {
   return Fail(C, p, "expected \">\" to close the end tag </" + Excerpt(Element.Name, Element.NameLength) + ">");
 }
 
+// Inside an element held printed, every child but the last is printed as
+// soon as it is complete; the last may be the only one, which prints apart.
+void PrintCompleteChildren(Cursor& C, const Target& Inside) {
+  if (!C.Printer) C.Printer.emplace(static_cast<unsigned>(Inside.PrintDepth));
+  C.Printer->PrintHead(Inside.Node);
+}
+
+bool FinishPrinting(Cursor& C, pugi::xml_node Element) {
+  if (!C.Printer) C.Printer.emplace(0);  // no child: nothing is printed
+  const bool Finished = C.Printer->Finish(Element);
+  C.Printer.reset();
+  return Finished || FailOutOfMemory(C);
+}
+
 bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
   const OpenElement& Inside = Open.back();
   if (*C.p != '<') {
@@ -715,6 +736,7 @@ bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
   }
   if (C.p[1] == '/') {
     if (!ReadEndTag(C, Inside)) return false;
+    if (Inside.Into.PrintDepth >= 0 && !FinishPrinting(C, Inside.Into.Node)) return false;
     Open.pop_back();
     return true;
   }
@@ -859,6 +881,7 @@ bool ParseDocument(Cursor& C, pugi::xml_document& Doc, const std::vector<KeepRul
     } else {
       if (!*C.p) return FailEndsInside(C, Open.back(), C.p);
       if (!ReadContentItem(C, Open)) return false;
+      if (!Open.empty() && Open.back().Into.PrintDepth >= 0) PrintCompleteChildren(C, Open.back().Into);
     }
   }
 }

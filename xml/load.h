@@ -23,7 +23,10 @@ constexpr unsigned MaxXMLDepth = 1000;
 // - markup the loader does not model (processing instructions, DOCTYPE and
 //   other "<!" declarations) is node_pi with an empty name, whose value is the
 //   text between "<" and ">"; a processing instruction ends at "?>", so its
-//   value is "?target content?".
+//   value is "?target content?";
+// - an element a keep rule holds printed, when it has two or more children,
+//   has one child: a node_pi named PrintedContentName (xml/print.h) whose
+//   value is its printed content.
 
 /// The part of a document to build, when only that part is read: elements
 /// named Name (and, when Attribute is set, whose attribute of that name has
@@ -31,11 +34,16 @@ constexpr unsigned MaxXMLDepth = 1000;
 /// child elements Children keeps. Where rules apply, texts, comments and other
 /// markup are not built either. What is not built is still read and checked,
 /// so a document loads or fails alike with or without rules.
+/// With Children empty and a PrintDepth of 0 or more, a kept element is held
+/// printed as it would print at that depth (ContentPrinter): its children are
+/// printed and dropped as they are read, so that an element of any size costs
+/// its printed text, not a tree. Not where places are recorded.
 struct KeepRule {
   std::string Name;
   std::vector<KeepRule> Children = {};
   std::string Attribute = {};
   std::vector<std::string> Values = {};
+  int PrintDepth = -1;
 };
 
 /// What a load gave: on failure, why, and where in the file when the fault

@@ -112,6 +112,17 @@ bool IsText(const pugi::xml_node& Node) {
   return Type == pugi::node_pcdata || Type == pugi::node_cdata;
 }
 
+// What ContentPrinter leaves in an element in place of its content.
+bool IsPrintedContent(const pugi::xml_node& Node) {
+  return Node.type() == pugi::node_pi && std::strcmp(Node.name(), PrintedContentName) == 0 && !Node.next_sibling();
+}
+
+// One child of an element with several children, as AppendElement prints it.
+void PrintChildOfMany(const pugi::xml_node& Child, unsigned Depth, Output& Out) {
+  if (!IsText(Child)) Out.Text += '\n';
+  PrintNode(Child, Depth + 1, Out);
+}
+
 void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
   std::string& Text = Out.Text;
   AppendIndent(Depth, Text);
@@ -121,6 +132,10 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
     AppendAttribute(Attribute, Text);
   }
   const pugi::xml_node First = Element.first_child();
+  if (IsPrintedContent(First)) {
+    Text += First.value();
+    return;
+  }
   if (!First) {
     Text += " />";
     return;
@@ -130,8 +145,7 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
     PrintNode(First, Depth + 1, Out);
   } else {
     for (pugi::xml_node Child = First; Child; Child = Child.next_sibling()) {
-      if (!IsText(Child)) Out.Text += '\n';
-      PrintNode(Child, Depth + 1, Out);
+      PrintChildOfMany(Child, Depth, Out);
       Out.MayDrain();
     }
     Out.Text += '\n';
@@ -199,6 +213,38 @@ void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
 }
 
 }  // namespace
+
+void ContentPrinter::PrintHead(pugi::xml_node Element) {
+  while (Element.first_child().next_sibling()) {
+    Output Out;
+    Out.Text.swap(Printed_);
+    if (Out.Text.empty()) Out.Text += '>';
+    PrintChildOfMany(Element.first_child(), Depth_, Out);
+    Printed_.swap(Out.Text);
+    Element.remove_child(Element.first_child());
+  }
+}
+
+bool ContentPrinter::Finish(pugi::xml_node Element) {
+  PrintHead(Element);
+  if (Printed_.empty()) return true;
+  Output Out;
+  Out.Text.swap(Printed_);
+  if (const pugi::xml_node Last = Element.first_child()) {
+    PrintChildOfMany(Last, Depth_, Out);
+    Element.remove_child(Last);
+  }
+  Out.Text += '\n';
+  AppendIndent(Depth_, Out.Text);
+  Out.Text += "</";
+  Out.Text += Element.name();
+  Out.Text += '>';
+  pugi::xml_node Content = Element.append_child(pugi::node_pi);
+  const bool Held =
+      Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.data(), Out.Text.size());
+  std::string().swap(Out.Text);
+  return Held;
+}
 
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
   Output Printed;

@@ -102,12 +102,14 @@ void CheckDevice(const uint8_t* Data, size_t Size) {
   static pugi::xml_document MergeIn;
   if (!MergeIn.first_child()) Require(bool(LoadXMLString(MergeDocument, MergeIn)), "fixed merge file loads");
   const std::string Text(reinterpret_cast<const char*>(Data), Size);
-  pugi::xml_document Whole, Part;
+  pugi::xml_document Whole, Part, Held;
   const LoadResult Loaded = LoadXMLString(Text, Whole);
   RequireSameResult(Loaded, LoadXMLString(Text, Part, &PartDescriptionKeepRules()));
+  RequireSameResult(Loaded, LoadXMLString(Text, Held, &PartDescriptionKeepRules(true)));
   if (!Loaded) return;
   const std::string Printed = DeviceElements(Whole, MergeIn);
   Require(Printed == DeviceElements(Part, MergeIn), "the partial load gives the same device");
+  Require(Printed == DeviceElements(Held, MergeIn), "sections held printed give the same device");
   pugi::xml_document Again;
   Require(bool(LoadXMLString(Printed, Again)), "the aggregate document loads again");
   for (const pugi::xml_node& Device : Again.child("Devices").children()) {

@@ -95,16 +95,19 @@ DeviceRecord RecordOf(const std::string& Path, const std::vector<KeepRule>* Keep
   return {Xml, Log.Text()};
 }
 
-// Loading only what WriteDevice reads gives the same device element and messages.
+// Loading only what WriteDevice reads gives the same device element and
+// messages, with the sections held as trees or printed.
 TEST(PartDescriptionKeepRules, SameDeviceAsTheWholeFile) {
   const std::vector<std::string> Files = FixturePartFiles();
   ASSERT_GT(Files.size(), 20u);
   for (const std::string& Path : Files) {
     SCOPED_TRACE(Path);
     const DeviceRecord Whole = RecordOf(Path, nullptr);
-    const DeviceRecord Kept = RecordOf(Path, &PartDescriptionKeepRules());
-    EXPECT_EQ(Whole.Xml, Kept.Xml);
-    EXPECT_EQ(Whole.Log, Kept.Log);
+    for (const bool SectionsPrinted : {false, true}) {
+      const DeviceRecord Kept = RecordOf(Path, &PartDescriptionKeepRules(SectionsPrinted));
+      EXPECT_EQ(Whole.Xml, Kept.Xml) << "sections printed: " << SectionsPrinted;
+      EXPECT_EQ(Whole.Log, Kept.Log) << "sections printed: " << SectionsPrinted;
+    }
   }
 }
 

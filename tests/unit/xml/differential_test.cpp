@@ -254,4 +254,35 @@ TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
   }
 }
 
+// An element held printed prints as its tree would, at the depth it is held
+// for, whatever its content; and a document loads or fails alike with it.
+TEST(LoadXMLString, ElementsHeldPrintedPrintAsTheirTrees) {
+  // Each held element at the depth it has in the document.
+  const std::vector<KeepRule> HeldInPlace{{"AVRPART", {{"a", {}, {}, {}, 1}, {"SIGNATURE"}}}, {"a", {}, {}, {}, 0},
+                                          {"h1", {}, {}, {}, 0}};
+  const std::vector<KeepRule> Built{{"AVRPART", {{"a"}, {"SIGNATURE"}}}, {"a"}, {"h1"}};
+  // Top-level elements held for a depth of 2, as if they were to be copied there.
+  const std::vector<KeepRule> HeldDeeper{{"a", {}, {}, {}, 2}, {"h1", {}, {}, {}, 2}};
+  const std::vector<KeepRule> BuiltTopLevel{{"a"}, {"h1"}};
+  DocumentGenerator Generator(1217);
+  std::mt19937 Random(1217);
+  for (unsigned i = 0; i < 3000; ++i) {
+    std::string Doc = Generator.Make();
+    if (i % 3 == 0) Break(Doc, Random);
+    pugi::xml_document Want, Got, WantTopLevel, Deeper;
+    const LoadResult Result = LoadXMLString(Doc, Want, &Built);
+    ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Got, &HeldInPlace))) << "document " << i << ":\n" << Doc;
+    ASSERT_EQ(PrintXMLDocument(Want), PrintXMLDocument(Got)) << "document " << i << ":\n" << Doc;
+    LoadXMLString(Doc, WantTopLevel, &BuiltTopLevel);
+    ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Deeper, &HeldDeeper))) << "document " << i;
+    for (pugi::xml_node Element = Deeper.first_child(), Same = WantTopLevel.first_child(); Element;
+         Element = Element.next_sibling(), Same = Same.next_sibling()) {
+      std::string WantText, GotText;
+      PrintXML(Same, 2, WantText);
+      PrintXML(Element, 2, GotText);
+      ASSERT_EQ(WantText, GotText) << "document " << i << ":\n" << Doc;
+    }
+  }
+}
+
 }  // namespace

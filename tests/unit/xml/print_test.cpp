@@ -83,4 +83,36 @@ TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
   close(Full);
 }
 
+// Printed a child at a time, an element never holds more than its last
+// child, and prints as the whole tree would, also when it turns out to have
+// no child or one text, which print apart.
+TEST(ContentPrinter, HoldsAtMostOneChildAndPrintsAsTheTree) {
+  for (const int Children : {0, 1, 2, 7, 1000}) {
+    for (const bool Texts : {false, true}) {
+      pugi::xml_document Held, Whole;
+      pugi::xml_node Element = Held.append_child("Section");
+      Element.append_attribute("a") = "1";
+      pugi::xml_node Copy = Whole.append_child("Section");
+      Copy.append_attribute("a") = "1";
+      ContentPrinter Printer(2);
+      for (int i = 0; i < Children; ++i) {
+        for (pugi::xml_node Parent : {Element, Copy}) {
+          if (Texts && i % 3 == 0) {
+            Parent.append_child(pugi::node_pcdata).set_value(("t<" + std::to_string(i)).c_str());
+          } else {
+            Parent.append_child("V").append_child(pugi::node_pcdata).set_value(std::to_string(i).c_str());
+          }
+        }
+        Printer.PrintHead(Element);
+        ASSERT_FALSE(Element.first_child().next_sibling()) << Children << " children, at " << i;
+      }
+      ASSERT_TRUE(Printer.Finish(Element));
+      std::string Want, Got;
+      PrintXML(Copy, 2, Want);
+      PrintXML(Element, 2, Got);
+      EXPECT_EQ(Want, Got) << Children << " children";
+    }
+  }
+}
+
 }  // namespace
