@@ -5,6 +5,8 @@
 // own, four blanks of indentation per depth.
 #include "xml/print.h"
 
+#include "xml/scan.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -34,9 +36,12 @@ constexpr std::array<bool, 256> MakeEscapeTable() {
   return Table;
 }
 
-// Looked up once per byte on the hottest path of printing; NUL is marked too,
-// so the scan for the next byte to escape also finds the end of the text.
+// NUL is marked too, so that the scan for the next byte to escape also finds
+// the end of the text.
 constexpr std::array<bool, 256> EscapeTable = MakeEscapeTable();
+
+// For runs longer than a block.
+const PlainPrintLengthFunction PlainPrintLength = PlainPrintLengthFor(ScanPath::Best);
 
 void AppendEscapedByte(unsigned char c, std::string& Out) {
   static const char HexDigits[] = "0123456789ABCDEF";
@@ -54,12 +59,21 @@ void AppendEscapedByte(unsigned char c, std::string& Out) {
   }
 }
 
+// Most names and values are short: a run is read byte by byte through the
+// table, and only one that goes on past sixteen bytes is scanned by blocks,
+// which needs the text's end, found once.
 void AppendEscaped(const char* Text, std::string& Out) {
   const char* p = Text;
+  const char* End = nullptr;
   for (;;) {
-    const char* Plain = p;
-    while (!EscapeTable[static_cast<unsigned char>(*p)]) ++p;
-    Out.append(Plain, p);
+    size_t Plain = 0;
+    while (Plain < 16 && !EscapeTable[static_cast<unsigned char>(p[Plain])]) ++Plain;
+    if (Plain == 16) {
+      if (!End) End = p + 16 + std::strlen(p + 16);
+      Plain = PlainPrintLength(p, static_cast<size_t>(End - p));
+    }
+    Out.append(p, Plain);
+    p += Plain;
     if (!*p) return;
     AppendEscapedByte(static_cast<unsigned char>(*p++), Out);
   }

@@ -27,6 +27,21 @@ const char* FindTextStopPortable(const char* p) {
   return p;
 }
 
+constexpr std::array<bool, 256> MakePrintEscapes() {
+  std::array<bool, 256> Escapes{};
+  for (int c = 0; c < 0x20; ++c) Escapes[c] = true;
+  for (int c : {int('&'), int('<'), int('>'), int('"'), int('\'')}) Escapes[c] = true;
+  return Escapes;
+}
+
+constexpr std::array<bool, 256> PrintEscapes = MakePrintEscapes();
+
+size_t PlainPrintLengthPortable(const char* p, size_t Size) {
+  size_t Length = 0;
+  while (Length < Size && !PrintEscapes[static_cast<unsigned char>(p[Length])]) ++Length;
+  return Length;
+}
+
 #if defined(__x86_64__)
 
 // SSE2 is part of x86-64, so this path needs no check.
@@ -67,6 +82,40 @@ __attribute__((target("avx2"))) const char* FindTextStopAvx2(const char* p) {
     const __m256i Stops = _mm256_or_si256(_mm256_or_si256(Controls, Marks), Blanks);
     if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
   }
+}
+
+// A byte is below 0x20 when the unsigned minimum of it and 0x1F is itself.
+unsigned PrintEscapeBits(__m128i Block) {
+  const __m128i Controls = _mm_cmpeq_epi8(_mm_min_epu8(Block, _mm_set1_epi8(0x1F)), Block);
+  const __m128i Markup = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('<'))),
+      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('"'))));
+  const __m128i Escapes = _mm_or_si128(_mm_or_si128(Controls, Markup), _mm_cmpeq_epi8(Block, _mm_set1_epi8('\'')));
+  return static_cast<unsigned>(_mm_movemask_epi8(Escapes));
+}
+
+size_t PlainPrintLengthSse2(const char* p, size_t Size) {
+  size_t Length = 0;
+  for (; Length + 16 <= Size; Length += 16) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + Length));
+    if (const unsigned Mask = PrintEscapeBits(Block)) return Length + __builtin_ctz(Mask);
+  }
+  return Length + PlainPrintLengthPortable(p + Length, Size - Length);
+}
+
+__attribute__((target("avx2"))) size_t PlainPrintLengthAvx2(const char* p, size_t Size) {
+  size_t Length = 0;
+  for (; Length + 32 <= Size; Length += 32) {
+    const __m256i Block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + Length));
+    const __m256i Controls = _mm256_cmpeq_epi8(_mm256_min_epu8(Block, _mm256_set1_epi8(0x1F)), Block);
+    const __m256i Markup = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('>')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('"'))));
+    const __m256i Escapes =
+        _mm256_or_si256(_mm256_or_si256(Controls, Markup), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('\'')));
+    if (const int Mask = _mm256_movemask_epi8(Escapes)) return Length + __builtin_ctz(static_cast<unsigned>(Mask));
+  }
+  return Length + PlainPrintLengthSse2(p + Length, Size - Length);
 }
 
 bool HasAvx2() {
@@ -115,5 +164,15 @@ Scanner ScannerFor(ScanPath Path) {
     case ScanPath::Avx2: return Scanner(FindStopAvx2, FindTextStopAvx2, true);
 #endif
     default: return Scanner(FindStopPortable, FindTextStopPortable, false);
+  }
+}
+
+PlainPrintLengthFunction PlainPrintLengthFor(ScanPath Path) {
+  switch (Resolve(Path)) {
+#if defined(__x86_64__)
+    case ScanPath::Sse2: return PlainPrintLengthSse2;
+    case ScanPath::Avx2: return PlainPrintLengthAvx2;
+#endif
+    default: return PlainPrintLengthPortable;
   }
 }

@@ -91,3 +91,11 @@ class Scanner {
 
 /// The scans for Path; a way this processor does not support falls back to Portable.
 Scanner ScannerFor(ScanPath Path);
+
+/// How many of the Size bytes at p, from the first on, are printed as they
+/// are: none below 0x20 and none of & < > " '. Reads those Size bytes only,
+/// so needs no padding.
+using PlainPrintLengthFunction = size_t (*)(const char* p, size_t Size);
+
+/// The scan for Path; a way this processor does not support falls back to Portable.
+PlainPrintLengthFunction PlainPrintLengthFor(ScanPath Path);

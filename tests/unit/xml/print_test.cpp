@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <random>
+#include <string>
+
 namespace {
 
 TEST(PrintXML, BuiltTreeLayout) {
@@ -112,6 +116,47 @@ TEST(ContentPrinter, HoldsAtMostOneChildAndPrintsAsTheTree) {
       PrintXML(Element, 2, Got);
       EXPECT_EQ(Want, Got) << Children << " children";
     }
+  }
+}
+
+// The byte by byte rule, for comparison.
+std::string EscapedByteByByte(const std::string& Text) {
+  std::string Out;
+  for (const unsigned char c : Text) {
+    switch (c) {
+      case '&': Out += "&amp;"; break;
+      case '<': Out += "&lt;"; break;
+      case '>': Out += "&gt;"; break;
+      case '"': Out += "&quot;"; break;
+      case '\'': Out += "&apos;"; break;
+      default:
+        if (c < 0x20) {
+          char Reference[8];
+          std::snprintf(Reference, sizeof Reference, "&#x%02X;", c);
+          Out += Reference;
+        } else {
+          Out += static_cast<char>(c);
+        }
+    }
+  }
+  return Out;
+}
+
+// Texts short and long, with bytes to escape at every place, alone and in
+// runs: short runs are read byte by byte, long ones by blocks.
+TEST(PrintXML, TextsOfEveryLengthEscapeAsByteByByte) {
+  std::mt19937 Random(1217);
+  const char Bytes[] = {'a', '\xE9', ' ', '&', '<', '>', '"', '\'', '\x01', '\t', '\x7F'};
+  for (int Round = 0; Round < 3000; ++Round) {
+    const size_t Length = 1 + Random() % 200;
+    const unsigned Rarity = 1 + Round % 60;  // from every byte escaped to long plain runs
+    std::string Text;
+    for (size_t i = 0; i < Length; ++i) Text += Random() % Rarity ? Bytes[Random() % 3] : Bytes[3 + Random() % 8];
+    pugi::xml_document Doc;
+    Doc.append_child("t").append_child(pugi::node_pcdata).set_value(Text.c_str());
+    std::string Printed;
+    PrintXML(Doc.first_child(), 0, Printed);
+    ASSERT_EQ("<t>" + EscapedByteByByte(Text) + "</t>", Printed) << Text;
   }
 }
 

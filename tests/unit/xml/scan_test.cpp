@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -59,6 +61,35 @@ TEST(FindTextStop, EveryPathAgreesWithThePortableScanOnEveryByte) {
     const std::string Buffer = std::string("ab") + Stop + std::string(ScanOverread + 1, '\0');
     EXPECT_EQ(Buffer.data() + 2, Scan.FindTextStop(Buffer.data())) << int(*Stop);
   }
+}
+
+// Every byte value at every place in and past a block, in buffers cut to
+// every length: each path finds the first byte to escape as the table does,
+// and reads nothing beyond the length (a copy on the heap of exactly that
+// size lets AddressSanitizer see an overread).
+TEST(PlainPrintLength, EveryPathAgreesWithThePortableScanOnEveryByte) {
+  const PlainPrintLengthFunction Portable = PlainPrintLengthFor(ScanPath::Portable);
+  for (ScanPath Path : SupportedScanPaths()) {
+    const PlainPrintLengthFunction Scan = PlainPrintLengthFor(Path);
+    for (int Byte = 0; Byte < 256; ++Byte) {
+      for (size_t At = 0; At < 70; ++At) {
+        std::string Text(At, '\x80');
+        Text += static_cast<char>(Byte);
+        Text += "y\xFF<";
+        for (size_t Size = 0; Size <= Text.size(); Size += 1 + Size / 8) {
+          const std::unique_ptr<char[]> Exact(new char[Size]);
+          std::memcpy(Exact.get(), Text.data(), Size);
+          ASSERT_EQ(Portable(Exact.get(), Size), Scan(Exact.get(), Size))
+              << ScanPathName(Path) << ", byte " << Byte << " at " << At << ", size " << Size;
+        }
+      }
+    }
+  }
+  const PlainPrintLengthFunction Scan = PlainPrintLengthFor(ScanPath::Portable);
+  for (const char* Escape : {"&", "<", ">", "\"", "'", "\x01", "\x1F", "\t", "\n"}) {
+    EXPECT_EQ(2u, Scan((std::string("a ") + Escape + "b").c_str(), 4)) << int(*Escape);
+  }
+  EXPECT_EQ(4u, Scan("a \x7F\x20", 4));
 }
 
 TEST(FindStop, PathsAreNamedAndTheBestIsSupported) {
