@@ -119,6 +119,23 @@ class NameSet {
   std::vector<std::string_view> Slots_;  // empty, or a power of two of slots, at most half full
 };
 
+// Room to write a condensed text into, grown as needed and never cleared:
+// each byte is written before it is read.
+class TextRoom {
+ public:
+  char* AtLeast(size_t Size) {
+    if (Size > Size_) {
+      Size_ = std::max(Size, 2 * Size_);
+      Bytes_.reset(new char[Size_]);
+    }
+    return Bytes_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> Bytes_;
+  size_t Size_ = 0;
+};
+
 struct Cursor {
   Cursor(char* Buffer, size_t Size, ScanPath Path)
       : Begin(Buffer), End(Buffer + Size), p(Buffer), Scan(ScannerFor(Path)) {}
@@ -129,6 +146,7 @@ struct Cursor {
   bool Utf8 = false;                         // how character references become bytes
   bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
   std::string Text;                          // scratch for decoded values
+  TextRoom Condensed;                        // where condensed texts are written
   NameSet Attributes;                        // names of the element being read
   Fault Failure;                             // set by the step that rejects the input
   ElementPlaces* Places = nullptr;           // where built elements began, when asked
@@ -365,7 +383,7 @@ char* ScanPlainText(const Cursor& C, char* p) {
 }
 
 // A text inside Element up to the next "<", condensed, entities decoded: a
-// span of the buffer when nothing changes, else C.Text. White space that a
+// span of the buffer when nothing changes, else of C.Condensed. White space that a
 // reference produces is kept: only white space written as such is condensed.
 bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
   if (char* End = ScanPlainText(C, C.p)) {
@@ -380,8 +398,7 @@ bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
   constexpr size_t Block = 16;
   static_assert(Padding >= Block, "a block read from a run stays in the buffer");
   char* p = C.p;
-  C.Text.resize(static_cast<size_t>(FindStop(C, p, '<', '<') - p) + Block);
-  char* const Begin = &C.Text[0];
+  char* const Begin = C.Condensed.AtLeast(static_cast<size_t>(FindStop(C, p, '<', '<') - p) + Block);
   char* Out = Begin;
   std::string Decoded;
   for (;;) {
@@ -402,8 +419,7 @@ bool ReadText(Cursor& C, const OpenElement& Element, std::string_view& Value) {
     if (*p && *p != '<') *Out++ = ' ';
   }
   if (*p != '<') return FailEndsInside(C, Element, p);
-  C.Text.resize(static_cast<size_t>(Out - Begin));
-  Value = C.Text;
+  Value = std::string_view(Begin, static_cast<size_t>(Out - Begin));
   C.p = p;
   return true;
 }
