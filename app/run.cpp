@@ -64,7 +64,7 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
                   const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
                   LoadFunction Load) {
   if (!Load) {
-    // A dump shows the sections' trees; otherwise they are held printed.
+    // A dump shows the trees; otherwise what is only written is held as it is written.
     const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
     Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
   }

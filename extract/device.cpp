@@ -120,14 +120,16 @@ std::vector<KeepRule> PrintedProgrammerSections() {
   return Rules;
 }
 
-std::vector<KeepRule> KeepRulesOf(bool SectionsPrinted) {
-  const int PrintDepth = SectionsPrinted ? SectionPrintDepth : -1;
-  const std::vector<KeepRule> IceSettings = SectionsPrinted ? PrintedProgrammerSections() : std::vector<KeepRule>{};
+std::vector<KeepRule> KeepRulesOf(bool ForWritingOnly) {
+  const int PrintDepth = ForWritingOnly ? SectionPrintDepth : -1;
+  const std::vector<KeepRule> IceSettings = ForWritingOnly ? PrintedProgrammerSections() : std::vector<KeepRule>{};
+  // Only texts are read here.
+  const bool Attributes = !ForWritingOnly;
   return {
       {"AVRPART",
-       {{"ADMIN", {}},
-        {"MEMORY", {}},
-        {"PROGRAMMING", {}},
+       {{"ADMIN", {}, {}, {}, -1, Attributes},
+        {"MEMORY", {}, {}, {}, -1, Attributes},
+        {"PROGRAMMING", {}, {}, {}, -1, Attributes},
         {"PROGVOLT", {}, {}, {}, PrintDepth},
         {"ICE_SETTINGS", IceSettings},
         {"V2",
@@ -138,13 +140,13 @@ std::vector<KeepRule> KeepRulesOf(bool SectionsPrinted) {
 
 }  // namespace
 
-const std::vector<KeepRule>& PartDescriptionKeepRules(bool SectionsPrinted) {
+const std::vector<KeepRule>& PartDescriptionKeepRules(bool ForWritingOnly) {
   // Every path WriteDevice evaluates starts at a top-level AVRPART; below
   // V2 only the fuse and lock-bit register templates and the enumerators of
   // modules are read. The sections are only copied, never read.
   static const std::vector<KeepRule> Rules = KeepRulesOf(false);
-  static const std::vector<KeepRule> PrintedRules = KeepRulesOf(true);
-  return SectionsPrinted ? PrintedRules : Rules;
+  static const std::vector<KeepRule> WritingRules = KeepRulesOf(true);
+  return ForWritingOnly ? WritingRules : Rules;
 }
 
 bool IsValidDeviceName(const std::string& Name) { return IsXMLName(Name); }

@@ -26,10 +26,11 @@ constexpr int SectionPrintDepth = 2;
 
 /// The parts of a part description file that WriteDevice reads: loading only
 /// these gives the same device element as loading the whole file. With
-/// SectionsPrinted, the sections WriteDevice copies are held printed, as they
-/// print at SectionPrintDepth (KeepRule::PrintDepth): the same output from a
-/// fraction of the memory, but no tree of them to dump.
-const std::vector<KeepRule>& PartDescriptionKeepRules(bool SectionsPrinted = false);
+/// ForWritingOnly, what WriteDevice only writes is held in the least costly
+/// form: the sections it copies printed, as they print at SectionPrintDepth
+/// (KeepRule::PrintDepth), and no attributes where it reads none. The device
+/// element is the same, but there is no tree of those sections to dump.
+const std::vector<KeepRule>& PartDescriptionKeepRules(bool ForWritingOnly = false);
 
 /// Appends to ParentElement an element named ElementName whose text is the
 /// alias of DeviceName: lower case, with its family prefix shortened.

@@ -43,11 +43,13 @@ static_assert(Padding >= 8, "a look ahead of eight bytes stays in the buffer");
 // Where markup goes: Node is the element or document being filled; a null
 // Node reads and checks without building. Rules, when not null, lists the
 // only child elements to build, and nothing else is built there. A PrintDepth
-// of 0 or more holds Node's content printed (KeepRule::PrintDepth).
+// of 0 or more holds Node's content printed (KeepRule::PrintDepth); without
+// Attributes, the attributes of elements built there are only checked.
 struct Target {
   pugi::xml_node Node;
   const std::vector<KeepRule>* Rules = nullptr;
   int PrintDepth = -1;
+  bool Attributes = true;
 };
 
 // An element whose end tag is still to come.
@@ -540,12 +542,13 @@ bool MeetsCondition(Cursor& C, char* p, const KeepRule& Rule) {
 // Where the child element whose name ends at End goes: built under Parent
 // unless Parent's rules leave it out.
 Target ChildTarget(Cursor& C, const Target& Parent, std::string_view Name, char* End) {
-  if (!Parent.Node || !Parent.Rules) return {Parent.Node, nullptr};
+  if (!Parent.Node || !Parent.Rules) return {Parent.Node, nullptr, -1, Parent.Attributes};
   for (const KeepRule& Rule : *Parent.Rules) {
     if (Name == Rule.Name && MeetsCondition(C, End, Rule)) {
-      if (!Rule.Children.empty()) return {Parent.Node, &Rule.Children};
+      const bool Attributes = Parent.Attributes && Rule.Attributes;
+      if (!Rule.Children.empty()) return {Parent.Node, &Rule.Children, -1, Attributes};
       // Recorded places would outlive the children printed and removed.
-      return {Parent.Node, nullptr, C.Places ? -1 : Rule.PrintDepth};
+      return {Parent.Node, nullptr, C.Places ? -1 : Rule.PrintDepth, Attributes};
     }
   }
   return {};
@@ -583,7 +586,7 @@ Markup ReadElement(Cursor& C, const Target& Parent) {
       return {Tag::StartTag, Opened};
     }
     if (!*C.p) return Rejected(Fail(C, Start, "unterminated start tag <" + Excerpt(Name, NameView.size()) + ">"));
-    if (!ReadAttribute(C, Into.Node)) return {};
+    if (!ReadAttribute(C, Into.Attributes ? Into.Node : pugi::xml_node())) return {};
   }
 }
 

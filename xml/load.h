@@ -38,12 +38,15 @@ constexpr unsigned MaxXMLDepth = 1000;
 /// printed as it would print at that depth (ContentPrinter): its children are
 /// printed and dropped as they are read, so that an element of any size costs
 /// its printed text, not a tree. Not where places are recorded.
+/// Without Attributes, the attributes of the element and of every element
+/// built below it are checked but not built.
 struct KeepRule {
   std::string Name;
   std::vector<KeepRule> Children = {};
   std::string Attribute = {};
   std::vector<std::string> Values = {};
   int PrintDepth = -1;
+  bool Attributes = true;
 };
 
 /// What a load gave: on failure, why, and where in the file when the fault

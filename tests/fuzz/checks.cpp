@@ -109,7 +109,7 @@ void CheckDevice(const uint8_t* Data, size_t Size) {
   if (!Loaded) return;
   const std::string Printed = DeviceElements(Whole, MergeIn);
   Require(Printed == DeviceElements(Part, MergeIn), "the partial load gives the same device");
-  Require(Printed == DeviceElements(Held, MergeIn), "sections held printed give the same device");
+  Require(Printed == DeviceElements(Held, MergeIn), "what is only written, held as written, gives the same device");
   pugi::xml_document Again;
   Require(bool(LoadXMLString(Printed, Again)), "the aggregate document loads again");
   for (const pugi::xml_node& Device : Again.child("Devices").children()) {

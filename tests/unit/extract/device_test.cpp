@@ -96,17 +96,17 @@ DeviceRecord RecordOf(const std::string& Path, const std::vector<KeepRule>* Keep
 }
 
 // Loading only what WriteDevice reads gives the same device element and
-// messages, with the sections held as trees or printed.
+// messages, also when only what it writes is held in the form it is written in.
 TEST(PartDescriptionKeepRules, SameDeviceAsTheWholeFile) {
   const std::vector<std::string> Files = FixturePartFiles();
   ASSERT_GT(Files.size(), 20u);
   for (const std::string& Path : Files) {
     SCOPED_TRACE(Path);
     const DeviceRecord Whole = RecordOf(Path, nullptr);
-    for (const bool SectionsPrinted : {false, true}) {
-      const DeviceRecord Kept = RecordOf(Path, &PartDescriptionKeepRules(SectionsPrinted));
-      EXPECT_EQ(Whole.Xml, Kept.Xml) << "sections printed: " << SectionsPrinted;
-      EXPECT_EQ(Whole.Log, Kept.Log) << "sections printed: " << SectionsPrinted;
+    for (const bool ForWritingOnly : {false, true}) {
+      const DeviceRecord Kept = RecordOf(Path, &PartDescriptionKeepRules(ForWritingOnly));
+      EXPECT_EQ(Whole.Xml, Kept.Xml) << "for writing only: " << ForWritingOnly;
+      EXPECT_EQ(Whole.Log, Kept.Log) << "for writing only: " << ForWritingOnly;
     }
   }
 }

@@ -285,4 +285,34 @@ TEST(LoadXMLString, ElementsHeldPrintedPrintAsTheirTrees) {
   }
 }
 
+void RemoveAttributes(pugi::xml_node Node) {
+  while (Node.first_attribute()) Node.remove_attribute(Node.first_attribute());
+  for (pugi::xml_node Child = Node.first_child(); Child; Child = Child.next_sibling()) RemoveAttributes(Child);
+}
+
+// Attributes left out below an element are still checked: the document loads
+// or fails alike, and the tree is the full one without them.
+TEST(LoadXMLString, AttributesLeftOutAreOnlyChecked) {
+  const std::vector<KeepRule> Built{{"AVRPART", {{"a"}, {"SIGNATURE"}}}, {"h1"}};
+  const std::vector<KeepRule> WithoutAttributes{{"AVRPART", {{"a", {}, {}, {}, -1, false}, {"SIGNATURE"}}},
+                                                {"h1", {}, {}, {}, -1, false}};
+  DocumentGenerator Generator(1218);
+  std::mt19937 Random(1218);
+  for (unsigned i = 0; i < 2000; ++i) {
+    std::string Doc = Generator.Make();
+    if (i % 3 == 0) Break(Doc, Random);
+    pugi::xml_document Want, Got;
+    const LoadResult Result = LoadXMLString(Doc, Want, &Built);
+    ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Got, &WithoutAttributes))) << "document " << i << ":\n" << Doc;
+    for (pugi::xml_node Top = Want.first_child(); Top; Top = Top.next_sibling()) {
+      if (std::string(Top.name()) == "h1") RemoveAttributes(Top);
+      for (pugi::xml_node Child = Top.child("a"); Top.name() == std::string("AVRPART") && Child;
+           Child = Child.next_sibling("a")) {
+        RemoveAttributes(Child);
+      }
+    }
+    ASSERT_EQ(PrintXMLDocument(Want), PrintXMLDocument(Got)) << "document " << i << ":\n" << Doc;
+  }
+}
+
 }  // namespace
