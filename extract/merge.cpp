@@ -115,13 +115,19 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   }
 }
 
+// The keys of one entry, counted before the entry's name is looked up once.
 MergeKeyIndex::MergeKeyIndex(const pugi::xml_document& MergeIn) {
   for (const pugi::xml_node& Devices : MergeIn.children("Devices")) {
     for (const pugi::xml_node& Entry : Devices.children()) {
       if (Entry.type() != pugi::node_element) continue;
+      Matches Keys;
       for (const pugi::xml_node& Key : Entry.children()) {
-        if (Key.type() == pugi::node_element) Keys_[Entry.name()].Add(Key);
+        if (Key.type() == pugi::node_element) Keys.Add(Key);
       }
+      if (Keys.Count == 0) continue;
+      Matches& Indexed = Keys_[Entry.name()];
+      if (Indexed.Count == 0) Indexed.First = Keys.First;
+      Indexed.Count += Keys.Count;
     }
   }
 }
