@@ -9,19 +9,92 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
+// Printed text, appended with no more than a check for room, which is made
+// a doubling at a time: the bytes in use are the first Used of Text. When it
+// goes to a file, it is written out in pieces, so the whole document is
+// never held as text.
+struct Output {
+  std::string Text;
+  size_t Used = 0;
+  int File = -1;  // -1: everything stays in Text
+  bool Failed = false;
+
+  void Put(const char* p, size_t Size) {
+    if (Text.size() - Used < Size) return PutBeyondRoom(p, Size);
+    std::memcpy(&Text[Used], p, Size);
+    Used += Size;
+  }
+  void Put(const char* p) { Put(p, std::strlen(p)); }
+  void Put(char c) {
+    if (Text.size() == Used) MakeRoom(1);
+    Text[Used++] = c;
+  }
+
+  // A piece too long to copy on its way to a file is written as it is.
+  void PutBeyondRoom(const char* p, size_t Size) {
+    if (File >= 0 && Size >= PieceSize) {
+      Drain();
+      Write(p, Size);
+      return;
+    }
+    MakeRoom(Size);
+    std::memcpy(&Text[Used], p, Size);
+    Used += Size;
+  }
+
+  void MakeRoom(size_t Size) { Text.resize(std::max(2 * Text.size(), Used + Size + 256)); }
+
+  void Write(const char* p, size_t Left) {
+    if (Failed) return;
+    while (Left > 0) {
+      const ssize_t Written = write(File, p, Left);
+      if (Written < 0 && errno == EINTR) continue;
+      if (Written <= 0) {
+        Failed = true;
+        return;
+      }
+      p += Written;
+      Left -= static_cast<size_t>(Written);
+    }
+  }
+
+  void Drain() {
+    Write(Text.data(), Used);
+    Used = 0;
+  }
+
+  static constexpr size_t PieceSize = 1u << 16;
+
+  // Called between nodes, where a piece may end.
+  void MayDrain() {
+    if (File >= 0 && Used >= PieceSize) Drain();
+  }
+
+  // The text in use, continued from or handed back to a string.
+  void Resume(std::string& From, size_t FromUsed) {
+    Text.swap(From);
+    Used = FromUsed;
+  }
+  void Hand(std::string& To) {
+    Text.resize(Used);
+    Text.swap(To);
+  }
+};
+
 // Indentation is appended from a block of blanks, a piece at a time.
-void AppendIndent(unsigned Depth, std::string& Out) {
+void AppendIndent(unsigned Depth, Output& Out) {
   static const char Blanks[] = "                                                                ";
   constexpr size_t Piece = sizeof Blanks - 1;
   size_t Left = 4 * size_t(Depth);
-  for (; Left > Piece; Left -= Piece) Out.append(Blanks, Piece);
-  Out.append(Blanks, Left);
+  for (; Left > Piece; Left -= Piece) Out.Put(Blanks, Piece);
+  Out.Put(Blanks, Left);
 }
 
 // Markup characters become entities and bytes below 0x20 character
@@ -43,26 +116,25 @@ constexpr std::array<bool, 256> EscapeTable = MakeEscapeTable();
 // For runs longer than a block.
 const PlainPrintLengthFunction PlainPrintLength = PlainPrintLengthFor(ScanPath::Best);
 
-void AppendEscapedByte(unsigned char c, std::string& Out) {
+void AppendEscapedByte(unsigned char c, Output& Out) {
   static const char HexDigits[] = "0123456789ABCDEF";
   switch (c) {
-    case '&': Out += "&amp;"; break;
-    case '<': Out += "&lt;"; break;
-    case '>': Out += "&gt;"; break;
-    case '"': Out += "&quot;"; break;
-    case '\'': Out += "&apos;"; break;
-    default:
-      Out += "&#x";
-      Out += HexDigits[c >> 4];
-      Out += HexDigits[c & 0xF];
-      Out += ';';
+    case '&': Out.Put("&amp;", 5); break;
+    case '<': Out.Put("&lt;", 4); break;
+    case '>': Out.Put("&gt;", 4); break;
+    case '"': Out.Put("&quot;", 6); break;
+    case '\'': Out.Put("&apos;", 6); break;
+    default: {
+      const char Reference[] = {'&', '#', 'x', HexDigits[c >> 4], HexDigits[c & 0xF], ';'};
+      Out.Put(Reference, sizeof Reference);
+    }
   }
 }
 
 // Most names and values are short: a run is read byte by byte through the
 // table, and only one that goes on past sixteen bytes is scanned by blocks,
 // which needs the text's end, found once.
-void AppendEscaped(const char* Text, std::string& Out) {
+void AppendEscaped(const char* Text, Output& Out) {
   const char* p = Text;
   const char* End = nullptr;
   for (;;) {
@@ -72,7 +144,7 @@ void AppendEscaped(const char* Text, std::string& Out) {
       if (!End) End = p + 16 + std::strlen(p + 16);
       Plain = PlainPrintLength(p, static_cast<size_t>(End - p));
     }
-    Out.append(p, Plain);
+    Out.Put(p, Plain);
     p += Plain;
     if (!*p) return;
     AppendEscapedByte(static_cast<unsigned char>(*p++), Out);
@@ -80,44 +152,15 @@ void AppendEscaped(const char* Text, std::string& Out) {
 }
 
 // A value holding a double quote is delimited by apostrophes.
-void AppendAttribute(const pugi::xml_attribute& Attribute, std::string& Out) {
-  Out += ' ';
+void AppendAttribute(const pugi::xml_attribute& Attribute, Output& Out) {
+  Out.Put(' ');
   AppendEscaped(Attribute.name(), Out);
   const char Quote = std::strchr(Attribute.value(), '"') ? '\'' : '"';
-  Out += '=';
-  Out += Quote;
+  Out.Put('=');
+  Out.Put(Quote);
   AppendEscaped(Attribute.value(), Out);
-  Out += Quote;
+  Out.Put(Quote);
 }
-
-// Printed text; when it goes to a file, it is written out in pieces, so the
-// whole document is never held as text.
-struct Output {
-  std::string Text;
-  int File = -1;  // -1: everything stays in Text
-  bool Failed = false;
-
-  void Drain() {
-    const char* p = Text.data();
-    size_t Left = Failed ? 0 : Text.size();
-    while (Left > 0) {
-      const ssize_t Written = write(File, p, Left);
-      if (Written < 0 && errno == EINTR) continue;
-      if (Written <= 0) {
-        Failed = true;
-        break;
-      }
-      p += Written;
-      Left -= static_cast<size_t>(Written);
-    }
-    Text.clear();
-  }
-
-  // Called between nodes, where a piece may end.
-  void MayDrain() {
-    if (File >= 0 && Text.size() >= (1u << 16)) Drain();
-  }
-};
 
 void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out);
 
@@ -133,28 +176,34 @@ bool IsPrintedContent(const pugi::xml_node& Node) {
 
 // One child of an element with several children, as AppendElement prints it.
 void PrintChildOfMany(const pugi::xml_node& Child, unsigned Depth, Output& Out) {
-  if (!IsText(Child)) Out.Text += '\n';
+  if (!IsText(Child)) Out.Put('\n');
   PrintNode(Child, Depth + 1, Out);
 }
 
+void AppendEndTag(const char* Name, Output& Out) {
+  Out.Put("</", 2);
+  Out.Put(Name);
+  Out.Put('>');
+}
+
 void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
-  std::string& Text = Out.Text;
-  AppendIndent(Depth, Text);
-  Text += '<';
-  Text += Element.name();
+  const char* const Name = Element.name();
+  AppendIndent(Depth, Out);
+  Out.Put('<');
+  Out.Put(Name);
   for (pugi::xml_attribute Attribute = Element.first_attribute(); Attribute; Attribute = Attribute.next_attribute()) {
-    AppendAttribute(Attribute, Text);
+    AppendAttribute(Attribute, Out);
   }
   const pugi::xml_node First = Element.first_child();
   if (IsPrintedContent(First)) {
-    Text += First.value();
+    Out.Put(First.value());
     return;
   }
   if (!First) {
-    Text += " />";
+    Out.Put(" />", 3);
     return;
   }
-  Text += '>';
+  Out.Put('>');
   if (!First.next_sibling() && IsText(First)) {
     PrintNode(First, Depth + 1, Out);
   } else {
@@ -162,34 +211,31 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
       PrintChildOfMany(Child, Depth, Out);
       Out.MayDrain();
     }
-    Out.Text += '\n';
-    AppendIndent(Depth, Out.Text);
+    Out.Put('\n');
+    AppendIndent(Depth, Out);
   }
-  Out.Text += "</";
-  Out.Text += Element.name();
-  Out.Text += '>';
+  AppendEndTag(Name, Out);
 }
 
 // Without indentation. Field values are escaped like texts, so that a value a
 // reference put a quotation mark or "<" into reads back the same.
-void AppendDeclaration(const pugi::xml_node& Declaration, std::string& Out) {
-  Out += "<?xml ";
+void AppendDeclaration(const pugi::xml_node& Declaration, Output& Out) {
+  Out.Put("<?xml ", 6);
   for (const pugi::xml_attribute& Field : Declaration.attributes()) {
-    Out += Field.name();
-    Out += "=\"";
+    Out.Put(Field.name());
+    Out.Put("=\"", 2);
     AppendEscaped(Field.value(), Out);
-    Out += "\" ";
+    Out.Put("\" ", 2);
   }
-  Out += "?>";
+  Out.Put("?>", 2);
 }
 
 void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
-  std::string& Text = Out.Text;
   switch (Node.type()) {
     case pugi::node_document:
       for (pugi::xml_node Child = Node.first_child(); Child; Child = Child.next_sibling()) {
         PrintNode(Child, 0, Out);
-        Out.Text += '\n';
+        Out.Put('\n');
         Out.MayDrain();
       }
       break;
@@ -197,29 +243,29 @@ void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
       AppendElement(Node, Depth, Out);
       break;
     case pugi::node_pcdata:
-      AppendEscaped(Node.value(), Text);
+      AppendEscaped(Node.value(), Out);
       break;
     case pugi::node_cdata:
-      Text += '\n';
-      AppendIndent(Depth, Text);
-      Text += "<![CDATA[";
-      Text += Node.value();
-      Text += "]]>\n";
+      Out.Put('\n');
+      AppendIndent(Depth, Out);
+      Out.Put("<![CDATA[", 9);
+      Out.Put(Node.value());
+      Out.Put("]]>\n", 4);
       break;
     case pugi::node_comment:
-      AppendIndent(Depth, Text);
-      Text += "<!--";
-      Text += Node.value();
-      Text += "-->";
+      AppendIndent(Depth, Out);
+      Out.Put("<!--", 4);
+      Out.Put(Node.value());
+      Out.Put("-->", 3);
       break;
     case pugi::node_pi:
-      AppendIndent(Depth, Text);
-      Text += '<';
-      Text += Node.value();
-      Text += '>';
+      AppendIndent(Depth, Out);
+      Out.Put('<');
+      Out.Put(Node.value());
+      Out.Put('>');
       break;
     case pugi::node_declaration:
-      AppendDeclaration(Node, Text);
+      AppendDeclaration(Node, Out);
       break;
     default:
       break;
@@ -231,9 +277,10 @@ void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
 void ContentPrinter::PrintHead(pugi::xml_node Element) {
   while (Element.first_child().next_sibling()) {
     Output Out;
-    Out.Text.swap(Printed_);
-    if (Out.Text.empty()) Out.Text += '>';
+    Out.Resume(Printed_, Used_);
+    if (Out.Used == 0) Out.Put('>');
     PrintChildOfMany(Element.first_child(), Depth_, Out);
+    Used_ = Out.Used;
     Printed_.swap(Out.Text);
     Element.remove_child(Element.first_child());
   }
@@ -241,30 +288,28 @@ void ContentPrinter::PrintHead(pugi::xml_node Element) {
 
 bool ContentPrinter::Finish(pugi::xml_node Element) {
   PrintHead(Element);
-  if (Printed_.empty()) return true;
+  if (Used_ == 0) return true;
   Output Out;
-  Out.Text.swap(Printed_);
+  Out.Resume(Printed_, Used_);
   if (const pugi::xml_node Last = Element.first_child()) {
     PrintChildOfMany(Last, Depth_, Out);
     Element.remove_child(Last);
   }
-  Out.Text += '\n';
-  AppendIndent(Depth_, Out.Text);
-  Out.Text += "</";
-  Out.Text += Element.name();
-  Out.Text += '>';
+  Out.Put('\n');
+  AppendIndent(Depth_, Out);
+  AppendEndTag(Element.name(), Out);
   pugi::xml_node Content = Element.append_child(pugi::node_pi);
-  const bool Held =
-      Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.data(), Out.Text.size());
+  const bool Held = Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.data(), Out.Used);
   std::string().swap(Out.Text);
+  Used_ = 0;
   return Held;
 }
 
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
   Output Printed;
-  Printed.Text.swap(Out);
+  Printed.Resume(Out, Out.size());
   PrintNode(Node, Depth, Printed);
-  Out.swap(Printed.Text);
+  Printed.Hand(Out);
 }
 
 std::string PrintXMLDocument(const pugi::xml_document& Doc) {

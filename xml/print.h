@@ -29,7 +29,8 @@ class ContentPrinter {
 
  private:
   unsigned Depth_;
-  std::string Printed_;  // empty until a first child is printed
+  std::string Printed_;  // its first Used_ bytes: none until a first child is printed
+  size_t Used_ = 0;
 };
 
 /// Appends Node printed at nesting depth Depth to Out. A document prints each
