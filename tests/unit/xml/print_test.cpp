@@ -66,9 +66,9 @@ TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
     pugi::xml_node Device = Devices.append_child("Device");
     Device.append_attribute("n") = i;
     Device.append_child(pugi::node_pcdata).set_value("some text & more");
-    // Now and then a text or comment longer than a piece, written as it is.
+    // Now and then a text or comment longer than the room for a piece, written as it is.
     if (i % 1000 == 7) {
-      const std::string Long(70000 + i, "ab <"[i % 4]);
+      const std::string Long(300000 + i, "ab <"[i / 1000 % 4]);
       Device.append_child("Long").append_child(pugi::node_pcdata).set_value(Long.c_str());
       Device.append_child(pugi::node_comment).set_value(Long.c_str());
     }
