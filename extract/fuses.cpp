@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -112,7 +111,7 @@ EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument,
 
 Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value) {
   if (Value.find('"') != std::string_view::npos) return {};
-  return FindMatches(Index, Value);
+  return Index.Find(Value);
 }
 
 Matches FindRegisterTemplates(const pugi::xml_document& XMLDocument, const std::string& memspace,

@@ -9,7 +9,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 /// The path of the register templates of memory space memspace, as logged.
@@ -32,7 +31,7 @@ pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, cons
 /// The enumerators of the device's templates by name: for each, how many and
 /// the first, as "<templates>/enumerator[@name="value"]" selects them. The
 /// names point into XMLDocument.
-using EnumeratorIndex = std::unordered_map<std::string_view, Matches>;
+using EnumeratorIndex = NameIndex;
 EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument, const std::string& DeviceName);
 
 /// The enumerators an "enum" value names. A value holding a double quote ends

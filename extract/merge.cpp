@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 // An XML name is an XPath name test, but for ":", which XPath reads as a
 // namespace prefix, and byte 0x7F, which XPath takes for no name byte. Any
@@ -37,8 +36,8 @@ void CloneFirst(const Matches& Found, const std::string& XPath, pugi::xml_node P
 // these. Built once, so that looking every section up by its name stays
 // linear however many sections the merge file has. The names point into the
 // document.
-std::unordered_map<std::string_view, Matches> IndexTopLevelElements(const pugi::xml_node& FirstElement) {
-  std::unordered_map<std::string_view, Matches> Index;
+NameIndex IndexTopLevelElements(const pugi::xml_node& FirstElement) {
+  NameIndex Index;
   for (pugi::xml_node Element = FirstElement; Element; Element = Element.next_sibling()) {
     if (Element.type() != pugi::node_element) continue;
     Index[Element.name()].Add(Element);
@@ -47,10 +46,10 @@ std::unordered_map<std::string_view, Matches> IndexTopLevelElements(const pugi::
 }
 
 // A name that is no XPath name test ("/" + name does not parse) selects nothing.
-Matches LookUpSection(const std::unordered_map<std::string_view, Matches>& Index, const std::string& Name,
+Matches LookUpSection(const NameIndex& Index, const std::string& Name,
                       const std::string& XPath) {
   if (!IsPlainName(Name) && !IsValidXPath(XPath)) return {};
-  return FindMatches(Index, std::string_view(Name));
+  return Index.Find(Name);
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ MergeKeyIndex::MergeKeyIndex(const pugi::xml_document& MergeIn) {
 // A name that is no XPath name test ("/Devices/" + name + "/*" does not parse) finds nothing.
 Matches MergeKeyIndex::Find(const std::string& DeviceName, const std::string& XPath) const {
   if (!IsPlainName(DeviceName) && !IsValidXPath(XPath)) return {};
-  return FindMatches(Keys_, DeviceName);
+  return Keys_.Find(DeviceName);
 }
 
 void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,

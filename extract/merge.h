@@ -8,7 +8,6 @@
 #include <pugixml.hpp>
 
 #include <string>
-#include <unordered_map>
 
 /// Appends to ParentElementWrite a deep copy of the first element XPath
 /// selects from ParentDocumentElement (absolute paths start at its document).
@@ -40,7 +39,7 @@ class MergeKeyIndex {
   Matches Find(const std::string& DeviceName, const std::string& XPath) const;
 
  private:
-  std::unordered_map<std::string, Matches> Keys_;
+  NameIndex Keys_;
 };
 
 /// Appends to DeviceNameElement one element per merge key of the first entry

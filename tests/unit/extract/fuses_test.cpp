@@ -7,6 +7,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -63,13 +65,13 @@ TEST(FuseWalks, SelectWhatTheirExpressionsSelect) {
         ASSERT_EQ(Templates.empty() ? pugi::xml_node() : Templates.first().node(), Found.First) << Round;
       }
       const pugi::xpath_node_set Enumerators = SelectNodes(Context, ModulesPath(DeviceName) + "/enumerator[@name]");
-      EnumeratorIndex Want;
+      std::unordered_map<std::string_view, Matches> Want;
       for (const pugi::xpath_node& Node : Enumerators) Want[Node.node().attribute("name").value()].Add(Node.node());
       const EnumeratorIndex Got = IndexEnumerators(Doc, DeviceName);
       ASSERT_EQ(Want.size(), Got.size()) << Round;
       for (const auto& [Name, Matched] : Want) {
-        ASSERT_EQ(Matched.Count, FindMatches(Got, Name).Count) << Round << " " << Name;
-        ASSERT_EQ(Matched.First, FindMatches(Got, Name).First) << Round << " " << Name;
+        ASSERT_EQ(Matched.Count, Got.Find(Name).Count) << Round << " " << Name;
+        ASSERT_EQ(Matched.First, Got.Find(Name).First) << Round << " " << Name;
       }
     }
     for (pugi::xml_node Node = Context; Node; Node = Node.first_child()) {
