@@ -16,40 +16,25 @@
 
 namespace {
 
-// Printed text, appended with no more than a check for room, which is made
-// a doubling at a time: the bytes in use are the first Used of Text. When it
-// goes to a file, it is written out in pieces, so the whole document is
-// never held as text.
+// Printed text. When it goes to a file, it is written out in pieces, so the
+// whole document is never held as text.
 struct Output {
-  std::string Text;
-  size_t Used = 0;
+  PrintBuffer Text;
   int File = -1;  // -1: everything stays in Text
   bool Failed = false;
 
   void Put(const char* p, size_t Size) {
-    if (Text.size() - Used < Size) return PutBeyondRoom(p, Size);
-    std::memcpy(&Text[Used], p, Size);
-    Used += Size;
+    if (Text.Room() < Size && File >= 0 && Size >= PieceSize) return PutPast(p, Size);
+    Text.Append(p, Size);
   }
   void Put(const char* p) { Put(p, std::strlen(p)); }
-  void Put(char c) {
-    if (Text.size() == Used) MakeRoom(1);
-    Text[Used++] = c;
-  }
+  void Put(char c) { Text.Append(c); }
 
   // A piece too long to copy on its way to a file is written as it is.
-  void PutBeyondRoom(const char* p, size_t Size) {
-    if (File >= 0 && Size >= PieceSize) {
-      Drain();
-      Write(p, Size);
-      return;
-    }
-    MakeRoom(Size);
-    std::memcpy(&Text[Used], p, Size);
-    Used += Size;
+  void PutPast(const char* p, size_t Size) {
+    Drain();
+    Write(p, Size);
   }
-
-  void MakeRoom(size_t Size) { Text.resize(std::max(2 * Text.size(), Used + Size + 256)); }
 
   void Write(const char* p, size_t Left) {
     if (Failed) return;
@@ -66,26 +51,16 @@ struct Output {
   }
 
   void Drain() {
-    Write(Text.data(), Used);
-    Used = 0;
+    Write(Text.Data(), Text.Size());
+    Text.Clear();
   }
-
-  static constexpr size_t PieceSize = 1u << 16;
 
   // Called between nodes, where a piece may end.
   void MayDrain() {
-    if (File >= 0 && Used >= PieceSize) Drain();
+    if (File >= 0 && Text.Size() >= PieceSize) Drain();
   }
 
-  // The text in use, continued from or handed back to a string.
-  void Resume(std::string& From, size_t FromUsed) {
-    Text.swap(From);
-    Used = FromUsed;
-  }
-  void Hand(std::string& To) {
-    Text.resize(Used);
-    Text.swap(To);
-  }
+  static constexpr size_t PieceSize = 1u << 16;
 };
 
 // Indentation is appended from a block of blanks, a piece at a time.
@@ -274,23 +249,35 @@ void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
 
 }  // namespace
 
+void PrintBuffer::MakeRoom(size_t Size) {
+  const size_t Room = std::max(2 * Room_, Used_ + Size + 256);
+  std::unique_ptr<char[]> Bytes(new char[Room]);
+  if (Used_ > 0) std::memcpy(Bytes.get(), Bytes_.get(), Used_);
+  Bytes_.swap(Bytes);
+  Room_ = Room;
+}
+
+void PrintBuffer::Release() {
+  Bytes_.reset();
+  Room_ = Used_ = 0;
+}
+
 void ContentPrinter::PrintHead(pugi::xml_node Element) {
   while (Element.first_child().next_sibling()) {
     Output Out;
-    Out.Resume(Printed_, Used_);
-    if (Out.Used == 0) Out.Put('>');
+    std::swap(Out.Text, Printed_);
+    if (Out.Text.Size() == 0) Out.Put('>');
     PrintChildOfMany(Element.first_child(), Depth_, Out);
-    Used_ = Out.Used;
-    Printed_.swap(Out.Text);
+    std::swap(Out.Text, Printed_);
     Element.remove_child(Element.first_child());
   }
 }
 
 bool ContentPrinter::Finish(pugi::xml_node Element) {
   PrintHead(Element);
-  if (Used_ == 0) return true;
+  if (Printed_.Size() == 0) return true;
   Output Out;
-  Out.Resume(Printed_, Used_);
+  std::swap(Out.Text, Printed_);
   if (const pugi::xml_node Last = Element.first_child()) {
     PrintChildOfMany(Last, Depth_, Out);
     Element.remove_child(Last);
@@ -299,17 +286,16 @@ bool ContentPrinter::Finish(pugi::xml_node Element) {
   AppendIndent(Depth_, Out);
   AppendEndTag(Element.name(), Out);
   pugi::xml_node Content = Element.append_child(pugi::node_pi);
-  const bool Held = Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.data(), Out.Used);
-  std::string().swap(Out.Text);
-  Used_ = 0;
+  const bool Held =
+      Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.Data(), Out.Text.Size());
+  Out.Text.Release();
   return Held;
 }
 
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
   Output Printed;
-  Printed.Resume(Out, Out.size());
   PrintNode(Node, Depth, Printed);
-  Printed.Hand(Out);
+  if (Printed.Text.Size() > 0) Out.append(Printed.Text.Data(), Printed.Text.Size());
 }
 
 std::string PrintXMLDocument(const pugi::xml_document& Doc) {

@@ -3,7 +3,41 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
+#include <memory>
 #include <string>
+
+/// Printed bytes: room is made a doubling at a time and never cleared, so
+/// that what is not yet written costs no memory, and appending costs no more
+/// than a check for room.
+class PrintBuffer {
+ public:
+  // Room is made also when it would just do, so that the bytes exist even
+  // for an empty piece, which memcpy requires.
+  void Append(const char* p, size_t Size) {
+    if (Room_ - Used_ <= Size) MakeRoom(Size);
+    std::memcpy(Bytes_.get() + Used_, p, Size);
+    Used_ += Size;
+  }
+  void Append(char c) {
+    if (Room_ == Used_) MakeRoom(1);
+    Bytes_[Used_++] = c;
+  }
+
+  const char* Data() const { return Bytes_.get(); }
+  size_t Size() const { return Used_; }
+  size_t Room() const { return Room_ - Used_; }
+  void Clear() { Used_ = 0; }
+  /// Clears, and gives the room back.
+  void Release();
+
+ private:
+  void MakeRoom(size_t Size);
+
+  std::unique_ptr<char[]> Bytes_;
+  size_t Room_ = 0;
+  size_t Used_ = 0;
+};
 
 /// The name of the node that holds an element's printed content. No loaded
 /// processing instruction has a name, and no name holds a blank.
@@ -29,8 +63,7 @@ class ContentPrinter {
 
  private:
   unsigned Depth_;
-  std::string Printed_;  // its first Used_ bytes: none until a first child is printed
-  size_t Used_ = 0;
+  PrintBuffer Printed_;  // empty until a first child is printed
 };
 
 /// Appends Node printed at nesting depth Depth to Out. A document prints each
