@@ -3,6 +3,7 @@
 
 #include "dump/tiny_xml_dump.h"
 #include "extract/bytes.h"
+#include "extract/copies.h"
 #include "extract/matches.h"
 
 #include <wx/intl.h>
@@ -63,7 +64,7 @@ std::vector<pugi::xml_node> TemplateModules(const pugi::xml_document& XMLDocumen
 // The distinct values in ascending byte order, every value logged as it is
 // met. Sorting all values and dropping repeats gives what keeping the first
 // of each and sorting those would, without a set. The values stay in the
-// copied template, which outlives the list.
+// template's document, which outlives the list.
 std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attribute>& Enums,
                                                const ExtractOptions& Options) {
   std::vector<std::string_view> EnumerationValues;
@@ -78,7 +79,7 @@ std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attri
   return EnumerationValues;
 }
 
-void CopyEnumerators(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& MemSpace,
+void CopyEnumerators(const pugi::xml_document& XMLDocument, ChildCopies& Copies, const std::string& MemSpace,
                      const std::string& DeviceName,
                      const std::vector<std::string_view>& EnumerationValues, const ExtractOptions& Options) {
   const auto Index = IndexEnumerators(XMLDocument, DeviceName);
@@ -92,8 +93,24 @@ void CopyEnumerators(const pugi::xml_document& XMLDocument, pugi::xml_node Eleme
     }
     if (Found.Count == 0) continue;
     if (Options.Dump) dump_to_stdout(Found.First, 0);
-    Element.append_copy(Found.First);
+    Copies.Add(Found.First);
   }
+}
+
+// The enumerators the "enum" values of Template and of everything inside it
+// name, as CopyEnumerators copies them.
+void CopyEnumeratorsOf(const pugi::xml_node& Template, const pugi::xml_document& XMLDocument, ChildCopies& Copies,
+                       const std::string& MemSpace, const std::string& DeviceName, const ExtractOptions& Options) {
+  const std::vector<pugi::xml_attribute> Enums = EnumAttributes(Template);
+  wxLogVerbose("There are %d Enum \"%s\" Nodes", static_cast<int>(Enums.size()), WxBytes(MemSpace));
+  if (Enums.empty()) return;
+  const std::vector<std::string_view> EnumerationValues = SortedEnumValues(Enums, Options);
+  if (Options.Verbose) {
+    for (const std::string_view Value : EnumerationValues) {
+      wxLogVerbose("Unique \"%s\" Enumeration: \"%s\"", WxBytes(MemSpace), WxBytes(std::string(Value)));
+    }
+  }
+  CopyEnumerators(XMLDocument, Copies, MemSpace, DeviceName, EnumerationValues, Options);
 }
 
 }  // namespace
@@ -160,19 +177,10 @@ void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Elemen
 
   const pugi::xml_node Template = Templates.First;
   if (Options.Dump) dump_to_stdout(Template, 0);
-  const pugi::xml_node NodeClone = Element.append_copy(Template);
-  if (Options.Dump) dump_to_stdout(NodeClone, 0);
-
-  // Every enum attribute of the copy and of everything inside it, in document
-  // order: the copy is all that Element holds.
-  const std::vector<pugi::xml_attribute> Enums = EnumAttributes(NodeClone);
-  wxLogVerbose("There are %d Enum \"%s\" Nodes", static_cast<int>(Enums.size()), WxBytes(MemSpace));
-  if (Enums.empty()) return;
-  const std::vector<std::string_view> EnumerationValues = SortedEnumValues(Enums, Options);
-  if (Options.Verbose) {
-    for (const std::string_view Value : EnumerationValues) {
-      wxLogVerbose("Unique \"%s\" Enumeration: \"%s\"", WxBytes(MemSpace), WxBytes(std::string(Value)));
-    }
-  }
-  CopyEnumerators(XMLDocument, Element, MemSpace, DeviceName, EnumerationValues, Options);
+  ChildCopies Copies(Element, Options.Dump);
+  Copies.Add(Template);
+  if (Options.Dump) dump_to_stdout(Element.last_child(), 0);
+  // The copy holds the template's "enum" values in the template's order.
+  CopyEnumeratorsOf(Template, XMLDocument, Copies, MemSpace, DeviceName, Options);
+  Copies.Finish();
 }

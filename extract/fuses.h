@@ -43,6 +43,7 @@ Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value);
 /// enumerator named by each distinct "enum" value of that template, in
 /// ascending byte order of the values. For a device whose name begins with
 /// "ATxmega", only modules of class "NVM" are searched. Element is empty when
-/// passed. Logs verbose messages; dumps what it finds with the dump switch.
+/// passed; unless dumping, it holds the copies printed (ChildCopies). Logs
+/// verbose messages; dumps what it finds with the dump switch.
 void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element,
                     const std::string& memspace, const std::string& DeviceName, const ExtractOptions& Options);

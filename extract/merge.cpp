@@ -3,6 +3,7 @@
 
 #include "dump/tiny_xml_dump.h"
 #include "extract/bytes.h"
+#include "extract/copies.h"
 #include "extract/matches.h"
 #include "extract/key_lookup.h"
 #include "xml/names.h"
@@ -22,14 +23,13 @@ bool IsPlainName(const std::string& Name) {
 
 namespace {
 
-void CloneFirst(const Matches& Found, const std::string& XPath, pugi::xml_node ParentElementWrite,
-                const ExtractOptions& Options) {
+void CloneFirst(const Matches& Found, const std::string& XPath, ChildCopies& Copies, const ExtractOptions& Options) {
   if (Options.Verbose) {
     wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
   }
   if (Found.Count == 0) return;
   if (Options.Dump) dump_to_stdout(Found.First, 0);
-  ParentElementWrite.append_copy(Found.First);
+  Copies.Add(Found.First);
 }
 
 // The top-level elements of a document by name: "/" + name selects exactly
@@ -103,6 +103,7 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   for (const pugi::xml_node& Node : MergeFile.children()) TopLevel += Node.type() == pugi::node_element;
   wxLogVerbose("There are %d items to copy from merge file", TopLevel);
   const auto Index = IndexTopLevelElements(Root);
+  ChildCopies Copies(ParentIn, Options.Dump);
   for (pugi::xml_node Section = Root; Section; Section = Section.next_sibling()) {
     const std::string Name = Section.name();
     if (Section.type() != pugi::node_element || Name == "Devices") continue;
@@ -110,8 +111,9 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
     if (Options.Verbose) {
       wxLogVerbose("Cloning from \"%s\" section: \"%s\"", WxBytes(Options.MergeFileName), WxBytes(XPath));
     }
-    CloneFirst(LookUpSection(Index, Name, XPath), XPath, ParentIn, Options);
+    CloneFirst(LookUpSection(Index, Name, XPath), XPath, Copies, Options);
   }
+  Copies.Finish();
 }
 
 // The keys of one entry, counted before the entry's name is looked up once.

@@ -21,7 +21,8 @@ void CloneSection(pugi::xml_node ParentDocumentElement, const std::string& XPath
 /// Appends to ParentIn a copy of every top-level element of MergeFile except
 /// those named "Devices", in file order; each is looked up by its name, so a
 /// name that occurs k times gives k copies of its first occurrence. A merge
-/// file without elements gives nothing.
+/// file without elements gives nothing. ParentIn is empty when passed; unless
+/// dumping, it holds the copies printed (ChildCopies).
 void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile,
                             const ExtractOptions& Options);
 

@@ -262,13 +262,17 @@ void PrintBuffer::Release() {
   Room_ = Used_ = 0;
 }
 
+void ContentPrinter::Print(const pugi::xml_node& Node) {
+  Output Out;
+  std::swap(Out.Text, Printed_);
+  if (Out.Text.Size() == 0) Out.Put('>');
+  PrintChildOfMany(Node, Depth_, Out);
+  std::swap(Out.Text, Printed_);
+}
+
 void ContentPrinter::PrintHead(pugi::xml_node Element) {
   while (Element.first_child().next_sibling()) {
-    Output Out;
-    std::swap(Out.Text, Printed_);
-    if (Out.Text.Size() == 0) Out.Put('>');
-    PrintChildOfMany(Element.first_child(), Depth_, Out);
-    std::swap(Out.Text, Printed_);
+    Print(Element.first_child());
     Element.remove_child(Element.first_child());
   }
 }

@@ -57,6 +57,11 @@ class ContentPrinter {
   /// be growing, or be the only one. Called after each child is complete.
   void PrintHead(pugi::xml_node Element);
 
+  /// Prints Node, from any document, as the element's next child, which the
+  /// element then never holds as a tree. Node is no text: a text printed as
+  /// an only child would print differently. Not mixed with PrintHead.
+  void Print(const pugi::xml_node& Node);
+
   /// Once Element is complete, replaces the rest of its content with the
   /// printed one. False when memory ran out; Element is then incomplete.
   bool Finish(pugi::xml_node Element);
