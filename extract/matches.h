@@ -4,7 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -20,66 +20,93 @@ struct Matches {
   }
 };
 
-/// Matches by name, in one flat table probed in line: no allocation per name,
-/// which made a table of nodes slow for a hundred thousand names. The names
-/// are views into documents that outlive the index.
+/// Matches by name. The entries are held in the order their names were
+/// added; a flat table of eight-byte slots, probed in line, leads to them.
+/// Small slots matter: with a hundred thousand names, a table of whole
+/// entries spread every probe over megabytes, and the misses in the cache and
+/// in the address translation took longer than everything else done per name.
+/// The names are views into documents that outlive the index.
 class NameIndex {
  public:
   explicit NameIndex(size_t Expected = 0) {
     size_t Size = 8;
     while (Size < 2 * Expected + 2) Size *= 2;
     Slots_.resize(Size);
+    Entries_.reserve(Expected);
   }
 
-  /// The entry for Name, added empty when there is none.
+  /// The entry for Name, added empty when there is none; valid until the
+  /// next name is added.
   Matches& operator[](std::string_view Name) {
-    if (2 * (Used_ + 1) > Slots_.size()) Rehash(2 * Slots_.size());
-    Slot& Found = Locate(Present(Name));
-    if (!Found.Name.data()) {
-      Found.Name = Present(Name);
-      ++Used_;
+    if (2 * (Entries_.size() + 1) > Slots_.size()) Rehash(2 * Slots_.size());
+    Name = Present(Name);
+    const uint64_t Hash = HashOf(Name);
+    uint64_t& Found = Locate(Name, Hash);
+    if (Found == 0) {
+      Entries_.push_back({Name, Matches()});
+      Found = SlotFor(Hash, Entries_.size() - 1);
     }
-    return Found.Matched;
+    return Entries_[EntryOf(Found)].Matched;
   }
 
   /// The entry for Name; no match when there is none.
   Matches Find(std::string_view Name) const {
-    const Slot& Found = Locate(Present(Name));
-    return Found.Name.data() ? Found.Matched : Matches();
+    Name = Present(Name);
+    const uint64_t Found = std::as_const(*this).Locate(Name, HashOf(Name));
+    return Found == 0 ? Matches() : Entries_[EntryOf(Found)].Matched;
   }
 
   /// How many names it holds.
-  size_t size() const { return Used_; }
+  size_t size() const { return Entries_.size(); }
 
  private:
-  // A slot whose name has no data is free: every name held has data, the
-  // empty one too.
-  struct Slot {
+  struct Entry {
     std::string_view Name;
     Matches Matched;
   };
 
+  // A slot is 0 when free; else the upper half of its name's hash, to pass
+  // over most other names without reading them, and its entry's number + 1.
+  // More than 2^32 - 1 names cannot come up: their nodes alone would take
+  // hundreds of gigabytes.
+  static uint64_t SlotFor(uint64_t Hash, size_t Number) { return (Hash & ~uint64_t{0xFFFFFFFF}) | (Number + 1); }
+  static size_t EntryOf(uint64_t Slot) { return static_cast<size_t>(Slot & 0xFFFFFFFF) - 1; }
+
   static std::string_view Present(std::string_view Name) { return Name.data() ? Name : std::string_view(""); }
 
-  // The slot holding Name, else the free one where it belongs. The table is
-  // at most half full, so a free slot is always met.
-  const Slot& Locate(std::string_view Name) const {
+  // FNV-1a over the bytes, then mixed so that the low bits that pick a slot
+  // depend on every byte.
+  static uint64_t HashOf(std::string_view Name) {
+    uint64_t Hash = 0xCBF29CE484222325u;
+    for (const char c : Name) Hash = (Hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+    Hash ^= Hash >> 33;
+    Hash *= 0xFF51AFD7ED558CCDu;
+    Hash ^= Hash >> 33;
+    return Hash;
+  }
+
+  // The slot leading to Name, else the free one where it belongs. The table
+  // is at most half full, so a free slot is always met.
+  const uint64_t& Locate(std::string_view Name, uint64_t Hash) const {
     const size_t Mask = Slots_.size() - 1;
-    for (size_t i = std::hash<std::string_view>()(Name) & Mask;; i = (i + 1) & Mask) {
-      const Slot& Candidate = Slots_[i];
-      if (!Candidate.Name.data() || Candidate.Name == Name) return Candidate;
+    const uint64_t Upper = Hash & ~uint64_t{0xFFFFFFFF};
+    for (size_t i = Hash & Mask;; i = (i + 1) & Mask) {
+      const uint64_t& Slot = Slots_[i];
+      if (Slot == 0 || ((Slot & ~uint64_t{0xFFFFFFFF}) == Upper && Entries_[EntryOf(Slot)].Name == Name)) return Slot;
     }
   }
-  Slot& Locate(std::string_view Name) { return const_cast<Slot&>(std::as_const(*this).Locate(Name)); }
+  uint64_t& Locate(std::string_view Name, uint64_t Hash) {
+    return const_cast<uint64_t&>(std::as_const(*this).Locate(Name, Hash));
+  }
 
   void Rehash(size_t Size) {
-    std::vector<Slot> Old(Size);
-    Old.swap(Slots_);
-    for (const Slot& Held : Old) {
-      if (Held.Name.data()) Locate(Held.Name) = Held;
+    Slots_.assign(Size, 0);
+    for (size_t Number = 0; Number < Entries_.size(); ++Number) {
+      const uint64_t Hash = HashOf(Entries_[Number].Name);
+      Locate(Entries_[Number].Name, Hash) = SlotFor(Hash, Number);
     }
   }
 
-  std::vector<Slot> Slots_;
-  size_t Used_ = 0;
+  std::vector<uint64_t> Slots_;
+  std::vector<Entry> Entries_;
 };

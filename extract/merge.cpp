@@ -36,8 +36,8 @@ void CloneFirst(const Matches& Found, const std::string& XPath, ChildCopies& Cop
 // these. Built once, so that looking every section up by its name stays
 // linear however many sections the merge file has. The names point into the
 // document.
-NameIndex IndexTopLevelElements(const pugi::xml_node& FirstElement) {
-  NameIndex Index;
+NameIndex IndexTopLevelElements(const pugi::xml_node& FirstElement, size_t Count) {
+  NameIndex Index(Count);
   for (pugi::xml_node Element = FirstElement; Element; Element = Element.next_sibling()) {
     if (Element.type() != pugi::node_element) continue;
     Index[Element.name()].Add(Element);
@@ -102,7 +102,7 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   int TopLevel = 0;
   for (const pugi::xml_node& Node : MergeFile.children()) TopLevel += Node.type() == pugi::node_element;
   wxLogVerbose("There are %d items to copy from merge file", TopLevel);
-  const auto Index = IndexTopLevelElements(Root);
+  const auto Index = IndexTopLevelElements(Root, static_cast<size_t>(TopLevel));
   ChildCopies Copies(ParentIn, Options.Dump);
   for (pugi::xml_node Section = Root; Section; Section = Section.next_sibling()) {
     const std::string Name = Section.name();
