@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -251,9 +252,12 @@ void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
 
 void PrintBuffer::MakeRoom(size_t Size) {
   const size_t Room = std::max(2 * Room_, Used_ + Size + 256);
-  std::unique_ptr<char[]> Bytes(new char[Room]);
-  if (Used_ > 0) std::memcpy(Bytes.get(), Bytes_.get(), Used_);
-  Bytes_.swap(Bytes);
+  // Large room is remapped as it grows, so the bytes held are not copied
+  // and no fresh pages are touched for them.
+  char* const Grown = static_cast<char*>(std::realloc(Bytes_.get(), Room));
+  if (!Grown) throw std::bad_alloc();
+  static_cast<void>(Bytes_.release());
+  Bytes_.reset(Grown);
   Room_ = Room;
 }
 

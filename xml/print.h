@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -34,7 +35,10 @@ class PrintBuffer {
  private:
   void MakeRoom(size_t Size);
 
-  std::unique_ptr<char[]> Bytes_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char[], Free> Bytes_;
   size_t Room_ = 0;
   size_t Used_ = 0;
 };
