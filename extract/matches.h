@@ -49,6 +49,37 @@ class NameIndex {
     return Entries_[EntryOf(Found)].Matched;
   }
 
+  /// Adds each node under its name, in turn, as operator[](Name).Add(Node)
+  /// would, and returns the number of the entry each went to (Entry). Many
+  /// names at once: the slot of each name a few names ahead is fetched into
+  /// the cache while this one is added, so that the misses overlap instead
+  /// of coming one after the other.
+  std::vector<size_t> AddAll(const std::vector<std::pair<std::string_view, pugi::xml_node>>& Named) {
+    size_t Size = Slots_.size();
+    while (Size < 2 * (Entries_.size() + Named.size()) + 2) Size *= 2;
+    if (Size > Slots_.size()) Rehash(Size);
+    std::vector<uint64_t> Hashes(Named.size());
+    for (size_t i = 0; i < Named.size(); ++i) Hashes[i] = HashOf(Present(Named[i].first));
+    constexpr size_t Ahead = 16;
+    const size_t Mask = Slots_.size() - 1;
+    std::vector<size_t> Numbers(Named.size());
+    for (size_t i = 0; i < Named.size(); ++i) {
+      if (i + Ahead < Named.size()) __builtin_prefetch(&Slots_[Hashes[i + Ahead] & Mask]);
+      const std::string_view Name = Present(Named[i].first);
+      uint64_t& Found = Locate(Name, Hashes[i]);
+      if (Found == 0) {
+        Entries_.push_back({Name, Matches()});
+        Found = SlotFor(Hashes[i], Entries_.size() - 1);
+      }
+      Numbers[i] = EntryOf(Found);
+      Entries_[Numbers[i]].Matched.Add(Named[i].second);
+    }
+    return Numbers;
+  }
+
+  /// The entry AddAll numbered Number.
+  const Matches& Entry(size_t Number) const { return Entries_[Number].Matched; }
+
   /// The entry for Name; no match when there is none.
   Matches Find(std::string_view Name) const {
     Name = Present(Name);
@@ -60,7 +91,7 @@ class NameIndex {
   size_t size() const { return Entries_.size(); }
 
  private:
-  struct Entry {
+  struct Held {
     std::string_view Name;
     Matches Matched;
   };
@@ -108,5 +139,5 @@ class NameIndex {
   }
 
   std::vector<uint64_t> Slots_;
-  std::vector<Entry> Entries_;
+  std::vector<Held> Entries_;
 };

@@ -32,24 +32,33 @@ void CloneFirst(const Matches& Found, const std::string& XPath, ChildCopies& Cop
   Copies.Add(Found.First);
 }
 
-// The top-level elements of a document by name: "/" + name selects exactly
+// The top-level elements after First by name: "/" + name selects exactly
 // these. Built once, so that looking every section up by its name stays
 // linear however many sections the merge file has. The names point into the
-// document.
-NameIndex IndexTopLevelElements(const pugi::xml_node& FirstElement, size_t Count) {
-  NameIndex Index(Count);
-  for (pugi::xml_node Element = FirstElement; Element; Element = Element.next_sibling()) {
+// document. Each element's own entry is kept, so that no name is looked up
+// again.
+struct TopLevelIndex {
+  std::vector<pugi::xml_node> Elements;
+  NameIndex Index;
+  std::vector<size_t> EntryOf;  // for each of Elements
+};
+
+TopLevelIndex IndexTopLevelElements(const pugi::xml_node& First) {
+  TopLevelIndex Indexed;
+  std::vector<std::pair<std::string_view, pugi::xml_node>> Named;
+  for (pugi::xml_node Element = First; Element; Element = Element.next_sibling()) {
     if (Element.type() != pugi::node_element) continue;
-    Index[Element.name()].Add(Element);
+    Indexed.Elements.push_back(Element);
+    Named.emplace_back(Element.name(), Element);
   }
-  return Index;
+  Indexed.EntryOf = Indexed.Index.AddAll(Named);
+  return Indexed;
 }
 
 // A name that is no XPath name test ("/" + name does not parse) selects nothing.
-Matches LookUpSection(const NameIndex& Index, const std::string& Name,
-                      const std::string& XPath) {
+Matches LookUpSection(const Matches& Named, const std::string& Name, const std::string& XPath) {
   if (!IsPlainName(Name) && !IsValidXPath(XPath)) return {};
-  return Index.Find(Name);
+  return Named;
 }
 
 }  // namespace
@@ -102,16 +111,16 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   int TopLevel = 0;
   for (const pugi::xml_node& Node : MergeFile.children()) TopLevel += Node.type() == pugi::node_element;
   wxLogVerbose("There are %d items to copy from merge file", TopLevel);
-  const auto Index = IndexTopLevelElements(Root, static_cast<size_t>(TopLevel));
+  const TopLevelIndex Indexed = IndexTopLevelElements(Root);
   ChildCopies Copies(ParentIn, Options.Dump);
-  for (pugi::xml_node Section = Root; Section; Section = Section.next_sibling()) {
-    const std::string Name = Section.name();
-    if (Section.type() != pugi::node_element || Name == "Devices") continue;
+  for (size_t i = 0; i < Indexed.Elements.size(); ++i) {
+    const std::string Name = Indexed.Elements[i].name();
+    if (Name == "Devices") continue;
     const std::string XPath = "/" + Name;
     if (Options.Verbose) {
       wxLogVerbose("Cloning from \"%s\" section: \"%s\"", WxBytes(Options.MergeFileName), WxBytes(XPath));
     }
-    CloneFirst(LookUpSection(Index, Name, XPath), XPath, Copies, Options);
+    CloneFirst(LookUpSection(Indexed.Index.Entry(Indexed.EntryOf[i]), Name, XPath), XPath, Copies, Options);
   }
   Copies.Finish();
 }
