@@ -83,8 +83,10 @@ void CopyEnumerators(const pugi::xml_document& XMLDocument, ChildCopies& Copies,
                      const std::string& DeviceName,
                      const std::vector<std::string_view>& EnumerationValues, const ExtractOptions& Options) {
   const auto Index = IndexEnumerators(XMLDocument, DeviceName);
-  for (const std::string_view Value : EnumerationValues) {
-    const Matches Found = FindEnumerator(Index, Value);
+  const std::vector<Matches> AllFound = FindEnumerators(Index, EnumerationValues);
+  for (size_t i = 0; i < EnumerationValues.size(); ++i) {
+    const std::string_view Value = EnumerationValues[i];
+    const Matches& Found = AllFound[i];
     if (Options.Verbose) {
       const std::string EnumSearch =
           TemplatesPath(DeviceName) + "/enumerator[@name=\"" + std::string(Value) + "\"]";
@@ -117,18 +119,34 @@ void CopyEnumeratorsOf(const pugi::xml_node& Template, const pugi::xml_document&
 
 EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument,
                                                               const std::string& DeviceName) {
-  EnumeratorIndex Index;
+  std::vector<std::pair<std::string_view, pugi::xml_node>> Named;
   for (const pugi::xml_node& Module : TemplateModules(XMLDocument, DeviceName)) {
-    ForEachChild(Module, "enumerator", [&Index](const pugi::xml_node& Enumerator) {
-      if (const pugi::xml_attribute Name = Enumerator.attribute("name")) Index[Name.value()].Add(Enumerator);
+    ForEachChild(Module, "enumerator", [&Named](const pugi::xml_node& Enumerator) {
+      if (const pugi::xml_attribute Name = Enumerator.attribute("name")) Named.emplace_back(Name.value(), Enumerator);
     });
   }
+  EnumeratorIndex Index;
+  Index.AddAll(Named);
   return Index;
 }
 
+namespace {
+
+// A value holding a double quote names none.
+bool CanNameEnumerator(std::string_view Value) { return Value.find('"') == std::string_view::npos; }
+
+}  // namespace
+
 Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value) {
-  if (Value.find('"') != std::string_view::npos) return {};
-  return Index.Find(Value);
+  return CanNameEnumerator(Value) ? Index.Find(Value) : Matches();
+}
+
+std::vector<Matches> FindEnumerators(const EnumeratorIndex& Index, const std::vector<std::string_view>& Values) {
+  std::vector<Matches> Found = Index.FindAll(Values);
+  for (size_t i = 0; i < Values.size(); ++i) {
+    if (!CanNameEnumerator(Values[i])) Found[i] = Matches();
+  }
+  return Found;
 }
 
 Matches FindRegisterTemplates(const pugi::xml_document& XMLDocument, const std::string& memspace,

@@ -38,6 +38,9 @@ EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument, const st
 /// the expression's literal early, so it names none.
 Matches FindEnumerator(const EnumeratorIndex& Index, std::string_view Value);
 
+/// FindEnumerator for each of Values, many at once (NameIndex::FindAll).
+std::vector<Matches> FindEnumerators(const EnumeratorIndex& Index, const std::vector<std::string_view>& Values);
+
 /// Appends to Element a copy of the first register template of memory space
 /// memspace ("FUSE" or "LOCKBIT") in XMLDocument, then a copy of the first
 /// enumerator named by each distinct "enum" value of that template, in

@@ -77,6 +77,29 @@ class NameIndex {
     return Numbers;
   }
 
+  /// The entry for each of Names, as Find gives them. The slots, entries and
+  /// names needed a few names ahead are fetched into the cache meanwhile.
+  std::vector<Matches> FindAll(const std::vector<std::string_view>& Names) const {
+    std::vector<uint64_t> Hashes(Names.size());
+    for (size_t i = 0; i < Names.size(); ++i) Hashes[i] = HashOf(Present(Names[i]));
+    const size_t Mask = Slots_.size() - 1;
+    std::vector<Matches> Found(Names.size());
+    for (size_t i = 0; i < Names.size(); ++i) {
+      // Each name's first slot, then the entry it leads to, then that
+      // entry's name: mostly where the lookup ends.
+      if (i + 16 < Names.size()) __builtin_prefetch(&Slots_[Hashes[i + 16] & Mask]);
+      if (i + 8 < Names.size()) {
+        if (const uint64_t Slot = Slots_[Hashes[i + 8] & Mask]) __builtin_prefetch(&Entries_[EntryOf(Slot)]);
+      }
+      if (i + 4 < Names.size()) {
+        if (const uint64_t Slot = Slots_[Hashes[i + 4] & Mask]) __builtin_prefetch(Entries_[EntryOf(Slot)].Name.data());
+      }
+      const uint64_t Slot = Locate(Present(Names[i]), Hashes[i]);
+      if (Slot != 0) Found[i] = Entries_[EntryOf(Slot)].Matched;
+    }
+    return Found;
+  }
+
   /// The entry AddAll numbered Number.
   const Matches& Entry(size_t Number) const { return Entries_[Number].Matched; }
 

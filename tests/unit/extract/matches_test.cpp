@@ -44,4 +44,38 @@ TEST(NameIndex, FindsWhatAStandardMapHolds) {
   }
 }
 
+// The same, with the names added and looked up all at once: every name
+// lands in the entry adding it alone would, and each lookup finds the same.
+TEST(NameIndex, AddsAndFindsAllAtOnceAsOneByOne) {
+  pugi::xml_document Doc;
+  std::vector<pugi::xml_node> Nodes;
+  for (int i = 0; i < 64; ++i) Nodes.push_back(Doc.append_child("n"));
+  std::mt19937 Random(1218);
+  std::vector<std::string> Names{""};
+  for (int i = 0; i < 3000; ++i) Names.push_back("name" + std::to_string(Random() % 2000) + std::string(Random() % 3, 'x'));
+  NameIndex OneByOne, AllAtOnce;
+  // Added in two batches, so that the second finds names already held.
+  for (int Batch = 0; Batch < 2; ++Batch) {
+    std::vector<std::pair<std::string_view, pugi::xml_node>> Named;
+    for (int i = 0; i < 10000; ++i) Named.emplace_back(Names[Random() % Names.size()], Nodes[Random() % Nodes.size()]);
+    Named.emplace_back(std::string_view(), Nodes[Batch]);
+    for (const auto& [Name, Node] : Named) OneByOne[Name].Add(Node);
+    const std::vector<size_t> Numbers = AllAtOnce.AddAll(Named);
+    ASSERT_EQ(Named.size(), Numbers.size());
+    for (size_t i = 0; i < Named.size(); ++i) {
+      ASSERT_EQ(OneByOne.Find(Named[i].first).First, AllAtOnce.Entry(Numbers[i]).First) << Named[i].first;
+    }
+  }
+  ASSERT_EQ(OneByOne.size(), AllAtOnce.size());
+  std::vector<std::string_view> Sought(Names.begin(), Names.end());
+  Sought.push_back("absent");
+  Sought.push_back(std::string_view());
+  const std::vector<Matches> Found = AllAtOnce.FindAll(Sought);
+  ASSERT_EQ(Sought.size(), Found.size());
+  for (size_t i = 0; i < Sought.size(); ++i) {
+    EXPECT_EQ(OneByOne.Find(Sought[i]).Count, Found[i].Count) << Sought[i];
+    EXPECT_EQ(OneByOne.Find(Sought[i]).First, Found[i].First) << Sought[i];
+  }
+}
+
 }  // namespace
