@@ -10,6 +10,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -62,9 +63,7 @@ std::vector<pugi::xml_node> TemplateModules(const pugi::xml_document& XMLDocumen
 }
 
 // The distinct values in ascending byte order, every value logged as it is
-// met. Sorting all values and dropping repeats gives what keeping the first
-// of each and sorting those would, without a set. The values stay in the
-// template's document, which outlives the list.
+// met. The values stay in the template's document, which outlives the list.
 std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attribute>& Enums,
                                                const ExtractOptions& Options) {
   std::vector<std::string_view> EnumerationValues;
@@ -73,10 +72,7 @@ std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attri
     EnumerationValues.push_back(Enum.value());
     if (Options.Verbose) wxLogVerbose("%s", WxBytes(std::string(EnumerationValues.back())));
   }
-  // A merge sort: std::sort took five times as long on 100,000 numbered values.
-  std::stable_sort(EnumerationValues.begin(), EnumerationValues.end());
-  EnumerationValues.erase(std::unique(EnumerationValues.begin(), EnumerationValues.end()), EnumerationValues.end());
-  return EnumerationValues;
+  return SortedDistinct(std::move(EnumerationValues));
 }
 
 void CopyEnumerators(const pugi::xml_document& XMLDocument, ChildCopies& Copies, const std::string& MemSpace,
@@ -116,6 +112,46 @@ void CopyEnumeratorsOf(const pugi::xml_node& Template, const pugi::xml_document&
 }
 
 }  // namespace
+
+namespace {
+
+// A value with its first eight bytes as a number whose order is theirs:
+// most comparisons end there, without reading the value where it lies.
+struct SortKey {
+  uint64_t Prefix;
+  std::string_view Value;
+
+  bool operator<(const SortKey& Other) const {
+    return Prefix != Other.Prefix ? Prefix < Other.Prefix : Value < Other.Value;
+  }
+};
+
+// The first eight bytes, first byte highest, padded with zero bytes. Where
+// two prefixes differ, their order is that of the values: the first byte in
+// which they differ decides both, and a value that ends there is the lesser
+// as its padding byte is.
+uint64_t PrefixOf(std::string_view Value) {
+  uint64_t Prefix = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    Prefix = Prefix << 8 | (i < Value.size() ? static_cast<unsigned char>(Value[i]) : 0u);
+  }
+  return Prefix;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SortedDistinct(std::vector<std::string_view> Values) {
+  std::vector<SortKey> Keys;
+  Keys.reserve(Values.size());
+  for (const std::string_view Value : Values) Keys.push_back({PrefixOf(Value), Value});
+  // A merge sort: std::sort took five times as long on 100,000 numbered values.
+  std::stable_sort(Keys.begin(), Keys.end());
+  Values.clear();
+  for (const SortKey& Key : Keys) {
+    if (Values.empty() || Values.back() != Key.Value) Values.push_back(Key.Value);
+  }
+  return Values;
+}
 
 EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument,
                                                               const std::string& DeviceName) {

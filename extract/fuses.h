@@ -28,6 +28,9 @@ std::vector<pugi::xml_attribute> EnumAttributes(const pugi::xml_node& Element);
 pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, const std::string& memspace,
                                      const std::string& DeviceName);
 
+/// Values in ascending byte order, each once.
+std::vector<std::string_view> SortedDistinct(std::vector<std::string_view> Values);
+
 /// The enumerators of the device's templates by name: for each, how many and
 /// the first, as "<templates>/enumerator[@name="value"]" selects them. The
 /// names point into XMLDocument.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -81,6 +82,27 @@ TEST(FuseWalks, SelectWhatTheirExpressionsSelect) {
       for (size_t i = 0; i < Got.size(); ++i) ASSERT_EQ(Want[i].attribute(), Got[i]) << Round;
     }
   }
+}
+
+// Values that share long beginnings, end where others go on, hold zero
+// bytes and bytes above 0x7F: in the order std::sort gives, each once.
+TEST(SortedDistinct, OrdersAsByteStringsEachOnce) {
+  std::mt19937 Random(1219);
+  const char Alphabet[] = {'\0', '\x01', 'A', 'E', 'a', '\x7F', '\x80', '\xFF'};
+  std::vector<std::string> Held;
+  for (int i = 0; i < 5000; ++i) {
+    std::string Value(Random() % 12, 'E');
+    for (char& c : Value) {
+      if (Random() % 3 == 0) c = Alphabet[Random() % sizeof Alphabet];
+    }
+    Held.push_back(Value);
+  }
+  std::vector<std::string_view> Values(Held.begin(), Held.end());
+  std::vector<std::string_view> Want = Values;
+  std::sort(Want.begin(), Want.end());
+  Want.erase(std::unique(Want.begin(), Want.end()), Want.end());
+  EXPECT_EQ(Want, SortedDistinct(Values));
+  EXPECT_TRUE(SortedDistinct({}).empty());
 }
 
 }  // namespace
