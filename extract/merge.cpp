@@ -106,12 +106,9 @@ void CloneSection(pugi::xml_node ParentDocumentElement, const std::string& XPath
 
 void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& MergeFile,
                             const ExtractOptions& Options) {
-  const pugi::xml_node Root = MergeFile.document_element();
-  // What "/*" selects: the top-level elements.
-  int TopLevel = 0;
-  for (const pugi::xml_node& Node : MergeFile.children()) TopLevel += Node.type() == pugi::node_element;
-  wxLogVerbose("There are %d items to copy from merge file", TopLevel);
-  const TopLevelIndex Indexed = IndexTopLevelElements(Root);
+  // What "/*" selects: the top-level elements, from the first on.
+  const TopLevelIndex Indexed = IndexTopLevelElements(MergeFile.document_element());
+  wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Indexed.Elements.size()));
   ChildCopies Copies(ParentIn, Options.Dump);
   for (size_t i = 0; i < Indexed.Elements.size(); ++i) {
     const std::string Name = Indexed.Elements[i].name();
