@@ -58,6 +58,7 @@ class NameIndex {
     size_t Size = Slots_.size();
     while (Size < 2 * (Entries_.size() + Named.size()) + 2) Size *= 2;
     if (Size > Slots_.size()) Rehash(Size);
+    Entries_.reserve(Entries_.size() + Named.size());
     std::vector<uint64_t> Hashes(Named.size());
     for (size_t i = 0; i < Named.size(); ++i) Hashes[i] = HashOf(Present(Named[i].first));
     constexpr size_t Ahead = 16;
