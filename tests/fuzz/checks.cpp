@@ -37,20 +37,21 @@ const char MergeDocument[] =
     "<Settings><A>1</A></Settings><Devices><ATmega8><Family>megaAVR</Family><Note><![CDATA[x]]></Note>"
     "</ATmega8><A><B>c</B></A></Devices>";
 
-// Every path through the device record, with a fixed time so that two runs compare.
-ExtractOptions DeviceOptions() {
+// Every path through the device record, with a fixed time so that two runs
+// compare. A dump copies trees; without one, copies are held printed.
+ExtractOptions DeviceOptions(bool Dump) {
   ExtractOptions Options;
   Options.Verbose = true;
-  Options.Dump = true;
+  Options.Dump = Dump;
   Options.FixedAggregationTime = "2008-08-17 18:35:20";
   return Options;
 }
 
-std::string DeviceElements(pugi::xml_document& DocIn, const pugi::xml_document& MergeIn) {
+std::string DeviceElements(pugi::xml_document& DocIn, const pugi::xml_document& MergeIn, bool Dump) {
   pugi::xml_document DocOut;
   pugi::xml_node Devices = DocOut.append_child("Devices");
-  WriteDevice(DocIn, Devices, MergeKeyIndex(MergeIn), "fuzz.xml", DeviceOptions());
-  dump_to_stdout(DocOut, 0);
+  WriteDevice(DocIn, Devices, MergeKeyIndex(MergeIn), "fuzz.xml", DeviceOptions(Dump));
+  if (Dump) dump_to_stdout(DocOut, 0);
   return PrintXMLDocument(DocOut);
 }
 
@@ -107,9 +108,10 @@ void CheckDevice(const uint8_t* Data, size_t Size) {
   RequireSameResult(Loaded, LoadXMLString(Text, Part, &PartDescriptionKeepRules()));
   RequireSameResult(Loaded, LoadXMLString(Text, Held, &PartDescriptionKeepRules(true)));
   if (!Loaded) return;
-  const std::string Printed = DeviceElements(Whole, MergeIn);
-  Require(Printed == DeviceElements(Part, MergeIn), "the partial load gives the same device");
-  Require(Printed == DeviceElements(Held, MergeIn), "what is only written, held as written, gives the same device");
+  const std::string Printed = DeviceElements(Whole, MergeIn, true);
+  Require(Printed == DeviceElements(Part, MergeIn, true), "the partial load gives the same device");
+  Require(Printed == DeviceElements(Held, MergeIn, false),
+          "what is only written, held and copied as written, gives the same device");
   pugi::xml_document Again;
   Require(bool(LoadXMLString(Printed, Again)), "the aggregate document loads again");
   for (const pugi::xml_node& Device : Again.child("Devices").children()) {
