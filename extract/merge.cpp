@@ -38,20 +38,17 @@ void CloneFirst(const Matches& Found, const std::string& XPath, ChildCopies& Cop
 // document. Each element's own entry is kept, so that no name is looked up
 // again.
 struct TopLevelIndex {
-  std::vector<pugi::xml_node> Elements;
+  std::vector<std::pair<std::string_view, pugi::xml_node>> Elements;  // with their names
   NameIndex Index;
   std::vector<size_t> EntryOf;  // for each of Elements
 };
 
 TopLevelIndex IndexTopLevelElements(const pugi::xml_node& First) {
   TopLevelIndex Indexed;
-  std::vector<std::pair<std::string_view, pugi::xml_node>> Named;
   for (pugi::xml_node Element = First; Element; Element = Element.next_sibling()) {
-    if (Element.type() != pugi::node_element) continue;
-    Indexed.Elements.push_back(Element);
-    Named.emplace_back(Element.name(), Element);
+    if (Element.type() == pugi::node_element) Indexed.Elements.emplace_back(Element.name(), Element);
   }
-  Indexed.EntryOf = Indexed.Index.AddAll(Named);
+  Indexed.EntryOf = Indexed.Index.AddAll(Indexed.Elements);
   return Indexed;
 }
 
@@ -111,7 +108,7 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Indexed.Elements.size()));
   ChildCopies Copies(ParentIn, Options.Dump);
   for (size_t i = 0; i < Indexed.Elements.size(); ++i) {
-    const std::string Name = Indexed.Elements[i].name();
+    const std::string Name(Indexed.Elements[i].first);
     if (Name == "Devices") continue;
     const std::string XPath = "/" + Name;
     if (Options.Verbose) {
