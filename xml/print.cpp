@@ -31,6 +31,21 @@ struct Output {
   void Put(const char* p) { Put(p, std::strlen(p)); }
   void Put(char c) { Text.Append(c); }
 
+  // Copies the bytes from p up to the first that Stops marks (NUL must be
+  // one), but no more than ShortPiece of them, and returns how many it
+  // copied. Most names and values are short: they are copied a byte at a
+  // time into room made for them, with no call to measure them first.
+  size_t PutShort(const char* p, const std::array<bool, 256>& Stops) {
+    char* const To = Text.Reserve(ShortPiece);
+    size_t i = 0;
+    while (i < ShortPiece && !Stops[static_cast<unsigned char>(p[i])]) {
+      To[i] = p[i];
+      ++i;
+    }
+    Text.Commit(i);
+    return i;
+  }
+
   // A piece too long to copy on its way to a file is written as it is.
   void PutPast(const char* p, size_t Size) {
     Drain();
@@ -62,13 +77,20 @@ struct Output {
   }
 
   static constexpr size_t PieceSize = 1u << 16;
+  static constexpr size_t ShortPiece = 32;
 };
 
-// Indentation is appended from a block of blanks, a piece at a time.
+// Indentation is appended from a block of blanks: most at once, deeper
+// indentation a block at a time.
 void AppendIndent(unsigned Depth, Output& Out) {
   static const char Blanks[] = "                                                                ";
   constexpr size_t Piece = sizeof Blanks - 1;
   size_t Left = 4 * size_t(Depth);
+  if (Left <= Piece) {
+    std::memcpy(Out.Text.Reserve(Piece), Blanks, Piece);
+    Out.Text.Commit(Left);
+    return;
+  }
   for (; Left > Piece; Left -= Piece) Out.Put(Blanks, Piece);
   Out.Put(Blanks, Left);
 }
@@ -89,8 +111,22 @@ constexpr std::array<bool, 256> MakeEscapeTable() {
 // the end of the text.
 constexpr std::array<bool, 256> EscapeTable = MakeEscapeTable();
 
-// For runs longer than a block.
+constexpr std::array<bool, 256> MakeEndTable() {
+  std::array<bool, 256> Table{};
+  Table[0] = true;
+  return Table;
+}
+
+// Only NUL: names are printed as they are.
+constexpr std::array<bool, 256> EndTable = MakeEndTable();
+
+// For runs longer than a short piece.
 const PlainPrintLengthFunction PlainPrintLength = PlainPrintLengthFor(ScanPath::Best);
+
+// A name, short as names are.
+void AppendName(const char* Name, Output& Out) {
+  while (Out.PutShort(Name, EndTable) == Output::ShortPiece) Name += Output::ShortPiece;
+}
 
 void AppendEscapedByte(unsigned char c, Output& Out) {
   static const char HexDigits[] = "0123456789ABCDEF";
@@ -107,21 +143,21 @@ void AppendEscapedByte(unsigned char c, Output& Out) {
   }
 }
 
-// Most names and values are short: a run is read byte by byte through the
-// table, and only one that goes on past sixteen bytes is scanned by blocks,
-// which needs the text's end, found once.
+// A run up to the next byte to escape is copied byte by byte while it is
+// short; one that goes on past a short piece is scanned by blocks, which needs
+// the text's end, found once.
 void AppendEscaped(const char* Text, Output& Out) {
   const char* p = Text;
   const char* End = nullptr;
   for (;;) {
-    size_t Plain = 0;
-    while (Plain < 16 && !EscapeTable[static_cast<unsigned char>(p[Plain])]) ++Plain;
-    if (Plain == 16) {
-      if (!End) End = p + 16 + std::strlen(p + 16);
-      Plain = PlainPrintLength(p, static_cast<size_t>(End - p));
+    const size_t Short = Out.PutShort(p, EscapeTable);
+    p += Short;
+    if (Short == Output::ShortPiece) {
+      if (!End) End = p + std::strlen(p);
+      const size_t Plain = PlainPrintLength(p, static_cast<size_t>(End - p));
+      Out.Put(p, Plain);
+      p += Plain;
     }
-    Out.Put(p, Plain);
-    p += Plain;
     if (!*p) return;
     AppendEscapedByte(static_cast<unsigned char>(*p++), Out);
   }
@@ -131,34 +167,28 @@ void AppendEscaped(const char* Text, Output& Out) {
 void AppendAttribute(const pugi::xml_attribute& Attribute, Output& Out) {
   Out.Put(' ');
   AppendEscaped(Attribute.name(), Out);
-  const char Quote = std::strchr(Attribute.value(), '"') ? '\'' : '"';
+  const char* const Value = Attribute.value();
+  const char Quote = std::strchr(Value, '"') ? '\'' : '"';
   Out.Put('=');
   Out.Put(Quote);
-  AppendEscaped(Attribute.value(), Out);
+  AppendEscaped(Value, Out);
   Out.Put(Quote);
 }
 
-void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out);
+void PrintNode(const pugi::xml_node& Node, pugi::xml_node_type Type, unsigned Depth, Output& Out);
 
-bool IsText(const pugi::xml_node& Node) {
-  const pugi::xml_node_type Type = Node.type();
-  return Type == pugi::node_pcdata || Type == pugi::node_cdata;
-}
-
-// What ContentPrinter leaves in an element in place of its content.
-bool IsPrintedContent(const pugi::xml_node& Node) {
-  return Node.type() == pugi::node_pi && std::strcmp(Node.name(), PrintedContentName) == 0 && !Node.next_sibling();
-}
+bool IsText(pugi::xml_node_type Type) { return Type == pugi::node_pcdata || Type == pugi::node_cdata; }
 
 // One child of an element with several children, as AppendElement prints it.
 void PrintChildOfMany(const pugi::xml_node& Child, unsigned Depth, Output& Out) {
-  if (!IsText(Child)) Out.Put('\n');
-  PrintNode(Child, Depth + 1, Out);
+  const pugi::xml_node_type Type = Child.type();
+  if (!IsText(Type)) Out.Put('\n');
+  PrintNode(Child, Type, Depth + 1, Out);
 }
 
 void AppendEndTag(const char* Name, Output& Out) {
   Out.Put("</", 2);
-  Out.Put(Name);
+  AppendName(Name, Out);
   Out.Put('>');
 }
 
@@ -166,22 +196,25 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
   const char* const Name = Element.name();
   AppendIndent(Depth, Out);
   Out.Put('<');
-  Out.Put(Name);
+  AppendName(Name, Out);
   for (pugi::xml_attribute Attribute = Element.first_attribute(); Attribute; Attribute = Attribute.next_attribute()) {
     AppendAttribute(Attribute, Out);
   }
   const pugi::xml_node First = Element.first_child();
-  if (IsPrintedContent(First)) {
-    Out.Put(First.value());
-    return;
-  }
   if (!First) {
     Out.Put(" />", 3);
     return;
   }
+  const pugi::xml_node_type FirstType = First.type();
+  const pugi::xml_node Second = First.next_sibling();
+  // What ContentPrinter leaves in an element in place of its content.
+  if (!Second && FirstType == pugi::node_pi && std::strcmp(First.name(), PrintedContentName) == 0) {
+    Out.Put(First.value());
+    return;
+  }
   Out.Put('>');
-  if (!First.next_sibling() && IsText(First)) {
-    PrintNode(First, Depth + 1, Out);
+  if (!Second && IsText(FirstType)) {
+    PrintNode(First, FirstType, Depth + 1, Out);
   } else {
     for (pugi::xml_node Child = First; Child; Child = Child.next_sibling()) {
       PrintChildOfMany(Child, Depth, Out);
@@ -198,7 +231,7 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
 void AppendDeclaration(const pugi::xml_node& Declaration, Output& Out) {
   Out.Put("<?xml ", 6);
   for (const pugi::xml_attribute& Field : Declaration.attributes()) {
-    Out.Put(Field.name());
+    AppendName(Field.name(), Out);
     Out.Put("=\"", 2);
     AppendEscaped(Field.value(), Out);
     Out.Put("\" ", 2);
@@ -206,11 +239,12 @@ void AppendDeclaration(const pugi::xml_node& Declaration, Output& Out) {
   Out.Put("?>", 2);
 }
 
-void PrintNode(const pugi::xml_node& Node, unsigned Depth, Output& Out) {
-  switch (Node.type()) {
+// Node, whose type the caller has read already.
+void PrintNode(const pugi::xml_node& Node, pugi::xml_node_type Type, unsigned Depth, Output& Out) {
+  switch (Type) {
     case pugi::node_document:
       for (pugi::xml_node Child = Node.first_child(); Child; Child = Child.next_sibling()) {
-        PrintNode(Child, 0, Out);
+        PrintNode(Child, Child.type(), 0, Out);
         Out.Put('\n');
         Out.MayDrain();
       }
@@ -302,7 +336,7 @@ bool ContentPrinter::Finish(pugi::xml_node Element) {
 
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
   Output Printed;
-  PrintNode(Node, Depth, Printed);
+  PrintNode(Node, Node.type(), Depth, Printed);
   if (Printed.Text.Size() > 0) Out.append(Printed.Text.Data(), Printed.Text.Size());
 }
 
@@ -315,7 +349,7 @@ std::string PrintXMLDocument(const pugi::xml_document& Doc) {
 bool WriteXMLDocument(const pugi::xml_document& Doc, int File) {
   Output Printed;
   Printed.File = File;
-  PrintNode(Doc, 0, Printed);
+  PrintNode(Doc, pugi::node_document, 0, Printed);
   Printed.Drain();
   return !Printed.Failed;
 }

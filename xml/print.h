@@ -25,6 +25,14 @@ class PrintBuffer {
     Bytes_[Used_++] = c;
   }
 
+  /// Room for at least Size more bytes, at the place returned: write up to
+  /// Size bytes there, then Commit as many as were written.
+  char* Reserve(size_t Size) {
+    if (Room_ - Used_ <= Size) MakeRoom(Size);
+    return Bytes_.get() + Used_;
+  }
+  void Commit(size_t Size) { Used_ += Size; }
+
   const char* Data() const { return Bytes_.get(); }
   size_t Size() const { return Used_; }
   size_t Room() const { return Room_ - Used_; }

@@ -167,3 +167,29 @@ TEST(PrintXML, TextsOfEveryLengthEscapeAsByteByByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names are copied a piece at a time and indentation from a block of blanks:
+// names across the piece size, depths across the block.
+TEST(PrintXML, NamesOfEveryLengthAtEveryDepth) {
+  for (const size_t Length : {1, 31, 32, 33, 64, 65, 100}) {
+    std::string Name;
+    for (size_t i = 0; i < Length; ++i) Name += static_cast<char>('a' + i % 26);
+    for (const unsigned Depth : {0u, 1u, 15u, 16u, 17u, 40u}) {
+      pugi::xml_document Doc;
+      pugi::xml_node Outer = Doc.append_child(Name.c_str());
+      Outer.append_attribute(Name.c_str()) = Name.c_str();
+      Outer.append_child(Name.c_str());
+      const std::string Indent(4 * Depth, ' ');
+      std::string Printed;
+      PrintXML(Outer, Depth, Printed);
+      ASSERT_EQ(Indent + "<" + Name + " " + Name + "=\"" + Name + "\">\n" + Indent + "    <" + Name + " />\n" + Indent +
+                    "</" + Name + ">",
+                Printed)
+          << Length << " bytes at depth " << Depth;
+    }
+  }
+}
+
+}  // namespace
