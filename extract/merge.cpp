@@ -12,21 +12,32 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
+
+namespace {
+
+constexpr std::array<bool, 256> MakePlainNameBytes() {
+  std::array<bool, 256> Plain{};
+  for (int c = 0; c < 256; ++c) Plain[c] = IsXMLNameByte(static_cast<unsigned char>(c)) && c != ':' && c != 0x7F;
+  return Plain;
+}
+
+constexpr std::array<bool, 256> PlainNameBytes = MakePlainNameBytes();
+
+}  // namespace
 
 // An XML name is an XPath name test, but for ":", which XPath reads as a
 // namespace prefix, and byte 0x7F, which XPath takes for no name byte. Any
 // other name is left to the XPath parser to decide.
-bool IsPlainName(const std::string& Name) {
-  return IsXMLName(Name) && std::none_of(Name.begin(), Name.end(), [](char c) { return c == ':' || c == '\x7F'; });
+bool IsPlainName(std::string_view Name) {
+  if (Name.empty() || !IsXMLNameStartByte(static_cast<unsigned char>(Name[0]))) return false;
+  return std::all_of(Name.begin(), Name.end(), [](char c) { return PlainNameBytes[static_cast<unsigned char>(c)]; });
 }
 
 namespace {
 
-void CloneFirst(const Matches& Found, const std::string& XPath, ChildCopies& Copies, const ExtractOptions& Options) {
-  if (Options.Verbose) {
-    wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
-  }
+void CloneFirst(const Matches& Found, ChildCopies& Copies, const ExtractOptions& Options) {
   if (Found.Count == 0) return;
   if (Options.Dump) dump_to_stdout(Found.First, 0);
   Copies.Add(Found.First);
@@ -53,7 +64,7 @@ TopLevelIndex IndexTopLevelElements(const pugi::xml_node& First) {
 }
 
 // A name that is no XPath name test ("/" + name does not parse) selects nothing.
-Matches LookUpSection(const Matches& Named, const std::string& Name, const std::string& XPath) {
+Matches LookUpSection(const Matches& Named, std::string_view Name, const std::string& XPath) {
   if (!IsPlainName(Name) && !IsValidXPath(XPath)) return {};
   return Named;
 }
@@ -108,13 +119,23 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
   wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Indexed.Elements.size()));
   ChildCopies Copies(ParentIn, Options.Dump);
   for (size_t i = 0; i < Indexed.Elements.size(); ++i) {
-    const std::string Name(Indexed.Elements[i].first);
+    const std::string_view Name = Indexed.Elements[i].first;
     if (Name == "Devices") continue;
-    const std::string XPath = "/" + Name;
+    const Matches& Named = Indexed.Index.Entry(Indexed.EntryOf[i]);
+    // The path is only written out, or parsed for a name that is no plain name.
+    if (!Options.Verbose && IsPlainName(Name)) {
+      CloneFirst(Named, Copies, Options);
+      continue;
+    }
+    const std::string XPath = "/" + std::string(Name);
     if (Options.Verbose) {
       wxLogVerbose("Cloning from \"%s\" section: \"%s\"", WxBytes(Options.MergeFileName), WxBytes(XPath));
     }
-    CloneFirst(LookUpSection(Indexed.Index.Entry(Indexed.EntryOf[i]), Name, XPath), XPath, Copies, Options);
+    const Matches Found = LookUpSection(Named, Name, XPath);
+    if (Options.Verbose) {
+      wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
+    }
+    CloneFirst(Found, Copies, Options);
   }
   Copies.Finish();
 }

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 /// Appends to ParentElementWrite a deep copy of the first element XPath
 /// selects from ParentDocumentElement (absolute paths start at its document).
@@ -27,7 +28,7 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
                             const ExtractOptions& Options);
 
 /// Whether "/" + Name surely parses as XPath, without parsing it.
-bool IsPlainName(const std::string& Name);
+bool IsPlainName(std::string_view Name);
 
 /// The merge keys of the merge file's device entries, found once for the
 /// whole run: for each entry name, what "/Devices/<name>/*" selects (how many
