@@ -4,6 +4,9 @@
 #include "extract/bytes.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <wx/intl.h>
@@ -27,13 +30,29 @@ void LogSystemError(const std::string& Path, int Error) {
   wxLogVerbose("%s", WxBytes(Path + ": " + std::strerror(Error)));
 }
 
-// The names Directory holds, hidden ones left out, in byte order, so that the
-// walk does not depend on the order the file system lists them in. The
-// import directory that cannot be listed is an error; a subdirectory, a warning.
-std::vector<std::string> ListNames(const std::string& Directory, bool IsImportDir) {
-  std::vector<std::string> Names;
-  DIR* Listing = opendir(Directory.c_str());
-  if (!Listing) {
+// One entry of a directory, with its type as the listing gives it (DT_UNKNOWN
+// where the file system does not say).
+struct Entry {
+  std::string Name;
+  unsigned char Type;
+
+  bool operator<(const Entry& Other) const { return Name < Other.Name; }
+};
+
+// What a directory holds, hidden names left out, in byte order, so that the
+// walk does not depend on the order the file system lists them in; and
+// whether the directory may be searched, without which no entry can be
+// examined.
+struct Listing {
+  std::vector<Entry> Entries;
+  bool Searchable = false;
+};
+
+// The import directory that cannot be listed is an error; a subdirectory, a warning.
+Listing ListDirectory(const std::string& Directory, bool IsImportDir) {
+  Listing Listed;
+  DIR* Handle = opendir(Directory.c_str());
+  if (!Handle) {
     const int Error = errno;
     if (IsImportDir) {
       wxLogError(wxGetTranslation("Cannot open directory \"%s\"."), WxBytes(Directory));
@@ -41,22 +60,31 @@ std::vector<std::string> ListNames(const std::string& Directory, bool IsImportDi
       wxLogWarning(wxGetTranslation("Cannot open directory \"%s\"."), WxBytes(Directory));
     }
     LogSystemError(Directory, Error);
-    return Names;
+    return Listed;
   }
-  while (const dirent* Entry = readdir(Listing)) {
-    if (Entry->d_name[0] != '.') Names.emplace_back(Entry->d_name);
+  while (const dirent* Found = readdir(Handle)) {
+    if (Found->d_name[0] != '.') Listed.Entries.push_back({Found->d_name, Found->d_type});
   }
-  closedir(Listing);
-  std::sort(Names.begin(), Names.end());
-  return Names;
+  Listed.Searchable = faccessat(dirfd(Handle), ".", X_OK, AT_EACCESS) == 0;
+  closedir(Handle);
+  std::sort(Listed.Entries.begin(), Listed.Entries.end());
+  return Listed;
 }
 
 // Lists Directory; each path found is Prefix, a separator and the name. A
-// directory reached by several paths is walked under the first of them.
+// directory reached by several paths is walked under the first of them. An
+// entry listed as a regular file is one, as examining it would say; any other
+// is examined.
 void Walk(const std::string& Directory, const std::string& Prefix, bool IsImportDir,
           std::set<DirectoryId>& Entered, std::vector<std::string>& Files) {
-  for (const std::string& Name : ListNames(Directory, IsImportDir)) {
-    const std::string Path = Prefix + "/" + Name;
+  const Listing Listed = ListDirectory(Directory, IsImportDir);
+  for (const Entry& Found : Listed.Entries) {
+    const std::string Path = Prefix + "/" + Found.Name;
+    // A path too long for the system fails to be examined, as it would fail to open.
+    if (Listed.Searchable && Found.Type == DT_REG && Path.size() < PATH_MAX) {
+      if (IsPartDescriptionName(Found.Name)) Files.push_back(Path);
+      continue;
+    }
     struct stat Status;
     if (stat(Path.c_str(), &Status) != 0) {
       wxLogWarning(wxGetTranslation("Cannot examine \"%s\": %s, skipping."), WxBytes(Path),
@@ -65,7 +93,7 @@ void Walk(const std::string& Directory, const std::string& Prefix, bool IsImport
     }
     if (S_ISDIR(Status.st_mode)) {
       if (Entered.insert({Status.st_dev, Status.st_ino}).second) Walk(Path, Path, false, Entered, Files);
-    } else if (S_ISREG(Status.st_mode) && IsPartDescriptionName(Name)) {
+    } else if (S_ISREG(Status.st_mode) && IsPartDescriptionName(Found.Name)) {
       Files.push_back(Path);
     }
   }
