@@ -193,6 +193,8 @@ const Rejection Rejections[] = {
     {"<a></ >", 1, 4, "end tag without a name"},
     {"<a></a x>", 1, 8, "expected \">\" to close the end tag </a>"},
     {std::string("<a>\n x\0</a>", 11), 2, 3, "a NUL byte"},
+    {std::string("<a>\r\n x\r\0</a>", 13), 3, 1, "a NUL byte"},
+    {std::string("<a>\0\r\n</a>", 10), 1, 4, "a NUL byte"},
     {"  \n ", 2, 2, "the file holds only white space"},
     {"", 0, 0, "the file is empty"},
 };
