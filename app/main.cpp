@@ -5,6 +5,7 @@
 #include "app/source_date.h"
 #include "common/file_loader.h"
 #include "common/session.h"
+#include "xml/memory.h"
 
 #include <malloc.h>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   // an arena per thread that memory could not serve the aggregate, so the
   // peak would hold a large section twice.
   mallopt(M_ARENA_MAX, 1);
+  UseDocumentMemory();
   const ConsoleSession Session;
   if (!Session.IsOk()) {
     std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");

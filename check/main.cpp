@@ -4,11 +4,13 @@
 #include "check/run.h"
 #include "common/file_loader.h"
 #include "common/session.h"
+#include "xml/memory.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  UseDocumentMemory();
   const ConsoleSession Session;
   if (!Session.IsOk()) {
     std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");

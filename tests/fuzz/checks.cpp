@@ -4,6 +4,7 @@
 #include "dump/tiny_xml_dump.h"
 #include "extract/device.h"
 #include "xml/load.h"
+#include "xml/memory.h"
 #include "xml/print.h"
 #include "xml/xpath.h"
 
@@ -58,6 +59,7 @@ std::string DeviceElements(pugi::xml_document& DocIn, const pugi::xml_document& 
 }  // namespace
 
 void PrepareChecks() {
+  UseDocumentMemory();
   wxLog::EnableLogging(false);
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
 }
