@@ -11,6 +11,7 @@
 // never converted. Every rejection records why and where.
 #include "xml/load.h"
 
+#include "xml/memory.h"
 #include "xml/names.h"
 #include "xml/print.h"
 #include "xml/scan.h"
@@ -996,13 +997,13 @@ uint64_t LargestFile() {
 
 // Reads the open regular file into Buffer, NUL-terminated; Size excludes the
 // terminator. A file that grows meanwhile is read up to the size it had.
-LoadResult ReadOpenFile(int File, std::unique_ptr<char[]>& Buffer, size_t& Size) {
+LoadResult ReadOpenFile(int File, ByteBlock& Buffer, size_t& Size) {
   struct stat Status;
   if (fstat(File, &Status) != 0) return SystemFailure(errno);
   if (!S_ISREG(Status.st_mode)) return Failed("not a regular file");
   if (static_cast<uint64_t>(Status.st_size) > LargestFile()) return Failed("out of memory", true);
   const size_t Capacity = static_cast<size_t>(Status.st_size);
-  Buffer.reset(new (std::nothrow) char[Capacity + Padding]);
+  Buffer = AllocateBytes(Capacity + Padding);
   if (!Buffer) return Failed("out of memory", true);
   Size = 0;
   while (Size < Capacity) {
@@ -1024,7 +1025,7 @@ LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const s
   // regular file is read.
   const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (File < 0) return SystemFailure(errno);
-  std::unique_ptr<char[]> Buffer;
+  ByteBlock Buffer;
   size_t Size = 0;
   const LoadResult Read = ReadOpenFile(File, Buffer, Size);
   close(File);
@@ -1034,7 +1035,7 @@ LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const s
 
 LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
                          ElementPlaces* Places, ScanPath Scan) {
-  std::unique_ptr<char[]> Buffer(new (std::nothrow) char[Text.size() + Padding]);
+  ByteBlock Buffer = AllocateBytes(Text.size() + Padding);
   if (!Buffer) {
     Doc.reset();
     return Failed("out of memory", true);

@@ -1,4 +1,4 @@
-// xml/memory.cpp: where pugixml documents take their memory from.
+// xml/memory.cpp: where pugixml documents and large buffers take their memory from.
 #include "xml/memory.h"
 
 #include <pugixml.hpp>
@@ -11,13 +11,37 @@
 
 namespace {
 
-constexpr size_t RegionSize = size_t{2} << 20;
+// The size of a huge page. The kernel backs with huge pages only the ones
+// that lie wholly in a mapping, so mappings start on this boundary and span
+// whole ones.
+constexpr size_t HugePageSize = size_t{2} << 20;
 
-// Every block starts with a header saying where it came from, so that a free
-// needs no search and no lock for memory that malloc gave.
+size_t WholeHugePages(size_t Size) { return (Size + HugePageSize - 1) / HugePageSize * HugePageSize; }
+
+// Size bytes, a multiple of HugePageSize, mapped on a HugePageSize boundary:
+// a huge page more is mapped, and what lies outside the boundaries given back.
+char* MapAligned(size_t Size) {
+  if (Size > SIZE_MAX - HugePageSize) return nullptr;
+  const size_t Length = Size + HugePageSize;
+  void* const Mapped = mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (Mapped == MAP_FAILED) return nullptr;
+  char* const Start = static_cast<char*>(Mapped);
+  char* const End = Start + Length;
+  char* const Aligned = Start + (HugePageSize - reinterpret_cast<uintptr_t>(Start) % HugePageSize) % HugePageSize;
+  if (Aligned > Start) munmap(Start, static_cast<size_t>(Aligned - Start));
+  if (Aligned + Size < End) munmap(Aligned + Size, static_cast<size_t>(End - Aligned - Size));
+  // Without transparent huge pages this fails, and the bytes are served in
+  // small pages like any others.
+  madvise(Aligned, Size, MADV_HUGEPAGE);
+  return Aligned;
+}
+
+// Every block pugixml is given starts with a header saying where it came
+// from, so that a free needs no search and no lock for memory malloc gave.
 constexpr size_t HeaderSize = 16;
 constexpr unsigned char FromMalloc = 0;
 constexpr unsigned char FromPool = 1;
+constexpr unsigned char FromMap = 2;  // the mapped length follows the tag
 constexpr size_t SlotSize = HeaderSize + DocumentPageSize;
 
 class PagePool {
@@ -54,29 +78,15 @@ class PagePool {
   static char*& NextFree(char* Slot) { return *reinterpret_cast<char**>(Slot + HeaderSize); }
 
   char* Carve() {
-    if (static_cast<size_t>(End_ - Next_) < SlotSize && !NewRegion()) return nullptr;
+    if (static_cast<size_t>(End_ - Next_) < SlotSize) {
+      char* const Region = MapAligned(HugePageSize);
+      if (!Region) return nullptr;
+      Next_ = Region;
+      End_ = Region + HugePageSize;
+    }
     char* const Slot = Next_;
     Next_ += SlotSize;
     return Slot;
-  }
-
-  // Maps twice the size and keeps the aligned middle: a huge page backs only
-  // a region that starts on a 2 MB boundary.
-  bool NewRegion() {
-    void* const Mapped = mmap(nullptr, 2 * RegionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Mapped == MAP_FAILED) return false;
-    char* const Start = static_cast<char*>(Mapped);
-    const uintptr_t Address = reinterpret_cast<uintptr_t>(Start);
-    char* const Region = Start + ((RegionSize - Address % RegionSize) % RegionSize);
-    if (Region > Start) munmap(Start, static_cast<size_t>(Region - Start));
-    char* const Tail = Region + RegionSize;
-    if (Tail < Start + 2 * RegionSize) munmap(Tail, static_cast<size_t>(Start + 2 * RegionSize - Tail));
-    // Without transparent huge pages this fails, and the region is served
-    // in small pages like any other memory.
-    madvise(Region, RegionSize, MADV_HUGEPAGE);
-    Next_ = Region;
-    End_ = Tail;
-    return true;
   }
 
   std::mutex Mutex_;
@@ -93,26 +103,47 @@ PagePool& Pool() {
   return *Instance;
 }
 
-void* Allocate(size_t Size) {
-  char* Block = Size == DocumentPageSize ? Pool().Take() : nullptr;
-  if (Block) {
-    Block[0] = static_cast<char>(FromPool);
-  } else {
-    if (Size > SIZE_MAX - HeaderSize) return nullptr;
-    Block = static_cast<char*>(std::malloc(HeaderSize + Size));
-    if (!Block) return nullptr;
-    Block[0] = static_cast<char>(FromMalloc);
+// The mapped length sits in the header, beside the tag.
+size_t& MappedLength(char* Block) { return *reinterpret_cast<size_t*>(Block + sizeof(size_t)); }
+
+char* AllocateBlock(size_t Size) {
+  if (Size == DocumentPageSize) {
+    if (char* const Block = Pool().Take()) {
+      Block[0] = static_cast<char>(FromPool);
+      return Block;
+    }
   }
-  return Block + HeaderSize;
+  if (Size > SIZE_MAX - HeaderSize) return nullptr;
+  const size_t Length = HeaderSize + Size;
+  if (Size >= LargeBlockSize) {
+    char* const Block = MapBytes(Length);
+    if (!Block) return nullptr;
+    Block[0] = static_cast<char>(FromMap);
+    MappedLength(Block) = Length;
+    return Block;
+  }
+  char* const Block = static_cast<char*>(std::malloc(Length));
+  if (Block) Block[0] = static_cast<char>(FromMalloc);
+  return Block;
+}
+
+void* Allocate(size_t Size) {
+  char* const Block = AllocateBlock(Size);
+  return Block ? Block + HeaderSize : nullptr;
 }
 
 void Deallocate(void* Memory) {
   if (!Memory) return;
   char* const Block = static_cast<char*>(Memory) - HeaderSize;
-  if (static_cast<unsigned char>(Block[0]) == FromPool) {
-    Pool().Give(Block);
-  } else {
-    std::free(Block);
+  switch (static_cast<unsigned char>(Block[0])) {
+    case FromPool:
+      Pool().Give(Block);
+      break;
+    case FromMap:
+      UnmapBytes(Block, MappedLength(Block));
+      break;
+    default:
+      std::free(Block);
   }
 }
 
@@ -124,3 +155,41 @@ void UseDocumentMemory() {
 }
 
 size_t DocumentPagesInUse() { return Pool().InUse(); }
+
+char* MapBytes(size_t Size) {
+  return Size > SIZE_MAX - 2 * HugePageSize ? nullptr : MapAligned(WholeHugePages(Size));
+}
+
+char* RemapBytes(char* Bytes, size_t Size, size_t NewSize) {
+  const size_t Mapped = WholeHugePages(Size);
+  if (NewSize > SIZE_MAX - 2 * HugePageSize) return nullptr;
+  const size_t NewMapped = WholeHugePages(NewSize);
+  if (NewMapped <= Mapped) return Bytes;
+  // Grown where it lies when the addresses after it are free, else moved;
+  // either way the system never holds the old and the new size at once.
+  void* const Moved = mremap(Bytes, Mapped, NewMapped, MREMAP_MAYMOVE);
+  if (Moved == MAP_FAILED) return nullptr;
+  madvise(Moved, NewMapped, MADV_HUGEPAGE);
+  return static_cast<char*>(Moved);
+}
+
+void UnmapBytes(char* Bytes, size_t Size) { munmap(Bytes, WholeHugePages(Size)); }
+
+void FreeBytes::operator()(char* Bytes) const {
+  if (Mapped > 0) {
+    UnmapBytes(Bytes, Mapped);
+  } else {
+    std::free(Bytes);
+  }
+}
+
+ByteBlock AllocateBytes(size_t Size) {
+  ByteBlock Block;
+  if (Size >= LargeBlockSize) {
+    Block.reset(MapBytes(Size));
+    if (Block) Block.get_deleter().Mapped = Size;
+  } else {
+    Block.reset(static_cast<char*>(std::malloc(Size == 0 ? 1 : Size)));
+  }
+  return Block;
+}

@@ -1,7 +1,8 @@
-// xml/memory.h: where pugixml documents take their memory from.
+// xml/memory.h: where pugixml documents and large buffers take their memory from.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 /// The size of the pages pugixml keeps a document's nodes and short strings
 /// in, as the library is built (PUGIXML_MEMORY_PAGE_SIZE).
@@ -19,3 +20,31 @@ void UseDocumentMemory();
 
 /// Pages the pool has handed out and not had back; for tests.
 size_t DocumentPagesInUse();
+
+/// From this size on, a buffer is mapped on its own (MapBytes), and so is a
+/// block pugixml asks for once UseDocumentMemory is in force.
+constexpr size_t LargeBlockSize = size_t{2} << 20;
+
+/// Size bytes mapped on their own, rounded up to whole 2 MB pages on a 2 MB
+/// boundary, which the kernel may back with huge pages: a page fault per
+/// 2 MB filled instead of per 4 KB. Null when the system has no memory.
+char* MapBytes(size_t Size);
+
+/// The block of Size bytes MapBytes gave, now NewSize bytes long and holding
+/// the same bytes, which are moved without being copied. Null, the block
+/// staying as it was, when there is no room.
+char* RemapBytes(char* Bytes, size_t Size, size_t NewSize);
+
+/// Gives back the block of Size bytes MapBytes or RemapBytes gave.
+void UnmapBytes(char* Bytes, size_t Size);
+
+/// Frees bytes malloc gave, or unmaps the Mapped bytes MapBytes gave.
+struct FreeBytes {
+  size_t Mapped = 0;
+  void operator()(char* Bytes) const;
+};
+using ByteBlock = std::unique_ptr<char[], FreeBytes>;
+
+/// Room for Size bytes: mapped on their own from LargeBlockSize on, else
+/// from malloc. Null when the system has no memory for them.
+ByteBlock AllocateBytes(size_t Size);

@@ -284,19 +284,33 @@ void PrintNode(const pugi::xml_node& Node, pugi::xml_node_type Type, unsigned De
 
 }  // namespace
 
+// Large room is mapped on its own, in pages that may be huge, and remapped
+// as it grows, so the bytes held are not copied again.
 void PrintBuffer::MakeRoom(size_t Size) {
   const size_t Room = std::max(2 * Room_, Used_ + Size + 256);
-  // Large room is remapped as it grows, so the bytes held are not copied
-  // and no fresh pages are touched for them.
-  char* const Grown = static_cast<char*>(std::realloc(Bytes_.get(), Room));
-  if (!Grown) throw std::bad_alloc();
-  static_cast<void>(Bytes_.release());
-  Bytes_.reset(Grown);
+  if (Room < LargeBlockSize) {
+    char* const Grown = static_cast<char*>(std::realloc(Bytes_.get(), Room));
+    if (!Grown) throw std::bad_alloc();
+    static_cast<void>(Bytes_.release());
+    Bytes_.reset(Grown);
+  } else if (Bytes_.get_deleter().Mapped > 0) {
+    char* const Grown = RemapBytes(Bytes_.get(), Room_, Room);
+    if (!Grown) throw std::bad_alloc();
+    static_cast<void>(Bytes_.release());
+    Bytes_.reset(Grown);
+  } else {
+    char* const Mapped = MapBytes(Room);
+    if (!Mapped) throw std::bad_alloc();
+    if (Used_ > 0) std::memcpy(Mapped, Bytes_.get(), Used_);
+    Bytes_.reset(Mapped);
+  }
+  Bytes_.get_deleter().Mapped = Room < LargeBlockSize ? 0 : Room;
   Room_ = Room;
 }
 
 void PrintBuffer::Release() {
   Bytes_.reset();
+  Bytes_.get_deleter().Mapped = 0;
   Room_ = Used_ = 0;
 }
 

@@ -1,6 +1,8 @@
 // xml/print.h: print documents as the classic TinyXML printer lays them out.
 #pragma once
 
+#include "xml/memory.h"
+
 #include <pugixml.hpp>
 
 #include <cstdlib>
@@ -43,10 +45,7 @@ class PrintBuffer {
  private:
   void MakeRoom(size_t Size);
 
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char[], Free> Bytes_;
+  ByteBlock Bytes_;
   size_t Room_ = 0;
   size_t Used_ = 0;
 };

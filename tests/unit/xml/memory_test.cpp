@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,48 @@ TEST(DocumentMemory, ThreadsBuildAndFreeDocumentsAtOnce) {
   for (std::thread& Thread : Threads) Thread.join();
   EXPECT_EQ(Got, Want);
   EXPECT_EQ(DocumentPagesInUse(), Before);
+}
+
+// Letters in a pattern that no shift of itself repeats soon, so that bytes
+// moved to the wrong place show.
+std::string Pattern(size_t Size, unsigned Seed) {
+  std::string Bytes(Size, ' ');
+  for (size_t i = 0; i < Size; ++i) Bytes[i] = static_cast<char>('A' + ((i * 2654435761u + Seed) >> 13) % 58);
+  return Bytes;
+}
+
+// Blocks past LargeBlockSize are mapped on their own: pugixml's, a print
+// buffer's as it grows past it (and again after giving its room back), and
+// one remapped larger; each keeps every byte.
+TEST(DocumentMemory, LargeBlocksKeepTheirBytes) {
+  const std::string Long = Pattern(LargeBlockSize + 12345, 1);
+  pugi::xml_document Doc;
+  ASSERT_TRUE(Doc.append_child("V").text().set(Long.c_str()));
+  EXPECT_EQ(Doc.child("V").text().get(), Long);
+
+  PrintBuffer Buffer;
+  for (int Round = 0; Round < 2; ++Round) {
+    std::string Want;
+    for (size_t Piece = 1; Want.size() < 4 * LargeBlockSize + 7; Piece = Piece * 3 + 1) {
+      const std::string Bytes = Pattern(Piece % 700000, static_cast<unsigned>(Piece));
+      Buffer.Append(Bytes.data(), Bytes.size());
+      Buffer.Append('|');
+      Want += Bytes + '|';
+    }
+    ASSERT_EQ(std::string(Buffer.Data(), Buffer.Size()), Want);
+    Buffer.Release();
+  }
+
+  const size_t Size = LargeBlockSize + 1;
+  const std::string Bytes = Pattern(Size, 2);
+  char* Block = MapBytes(Size);
+  ASSERT_NE(Block, nullptr);
+  std::copy(Bytes.begin(), Bytes.end(), Block);
+  Block = RemapBytes(Block, Size, 5 * Size);
+  ASSERT_NE(Block, nullptr);
+  EXPECT_EQ(std::string(Block, Size), Bytes);
+  Block[5 * Size - 1] = 'x';
+  UnmapBytes(Block, 5 * Size);
 }
 
 }  // namespace
