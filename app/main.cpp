@@ -7,19 +7,12 @@
 #include "common/session.h"
 #include "xml/memory.h"
 
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-  // One malloc arena for every thread: a document loaded on a loader thread
-  // is freed as its sections move into the aggregate on this one, and with
-  // an arena per thread that memory could not serve the aggregate, so the
-  // peak would hold a large section twice.
-  mallopt(M_ARENA_MAX, 1);
-  UseDocumentMemory();
+  SetUpProcessMemory();
   const ConsoleSession Session;
   if (!Session.IsOk()) {
     std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");

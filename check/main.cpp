@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-  UseDocumentMemory();
+  SetUpProcessMemory();
   const ConsoleSession Session;
   if (!Session.IsOk()) {
     std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");

@@ -1,6 +1,7 @@
 // xml/memory.cpp: where pugixml documents and large buffers take their memory from.
 #include "xml/memory.h"
 
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
@@ -152,6 +153,20 @@ void Deallocate(void* Memory) {
 void UseDocumentMemory() {
   Pool();
   pugi::set_memory_management_functions(Allocate, Deallocate);
+}
+
+void SetUpProcessMemory() {
+  // One malloc arena for every thread: a document loaded on a loader thread
+  // is freed as its sections move into the aggregate on the main one, and
+  // with an arena per thread that memory could not serve the aggregate, so
+  // the peak would hold a large section twice.
+  mallopt(M_ARENA_MAX, 1);
+  // Memory freed is kept for the next request instead of being given back
+  // and faulted in afresh: every file loaded frees its buffer and its tree.
+  // Blocks of LargeBlockSize and more are mapped apart from malloc anyway.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  UseDocumentMemory();
 }
 
 size_t DocumentPagesInUse() { return Pool().InUse(); }

@@ -18,6 +18,11 @@ constexpr size_t DocumentPageSize = 32768;
 /// again changes nothing.
 void UseDocumentMemory();
 
+/// Sets malloc up for a program that loads documents on several threads and
+/// frees each soon after (one arena for every thread, and memory freed kept
+/// for the next request), then calls UseDocumentMemory. Call first in main.
+void SetUpProcessMemory();
+
 /// Pages the pool has handed out and not had back; for tests.
 size_t DocumentPagesInUse();
 
