@@ -14,6 +14,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,47 @@ void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node Dev
   WriteDevice(*File.Doc, DevicesElement, MergeKeys, Path, Options);
 }
 
+// The output file written while the devices are: each device is written
+// out, and dropped from the document, once it is complete.
+class DeviceStream {
+ public:
+  DeviceStream(std::unique_ptr<StreamedSave> Save, pugi::xml_node DevicesElement)
+      : Save_(std::move(Save)), Writer_(Save_->File()), DevicesElement_(DevicesElement) {}
+
+  bool Start(const pugi::xml_document& DocOut) { return Writer_.Start(DocOut); }
+
+  void WriteDevices() {
+    Writer_.Append(DevicesElement_);
+    Save_->Written(Writer_.Written());
+  }
+
+  SaveResult Finish() {
+    Writer_.Finish(DevicesElement_);
+    return Save_->Commit(Writer_.Error());
+  }
+
+ private:
+  std::unique_ptr<StreamedSave> Save_;
+  DocumentWriter Writer_;
+  pugi::xml_node DevicesElement_;
+};
+
+// Streams the output unless the document is to be dumped whole, or the save
+// goes elsewhere than to a file replaced atomically; null then.
+std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut, pugi::xml_node DevicesElement,
+                                                const RunSettings& Settings) {
+  if (Settings.dump_b) return nullptr;
+  // Each loader thread holds one file open at a time, and a load retried
+  // alone holds one more.
+  std::unique_ptr<StreamedSave> Save = StreamedSave::Begin(Settings.PartDesciptionName, Settings.LoaderThreads + 1);
+  if (!Save) return nullptr;
+  auto Stream = std::make_unique<DeviceStream>(std::move(Save), DevicesElement);
+  return Stream->Start(DocOut) ? std::move(Stream) : nullptr;
+}
+
 void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
                   const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
-                  LoadFunction Load) {
+                  LoadFunction Load, DeviceStream* Stream) {
   if (!Load) {
     // A dump shows the trees; otherwise what is only written is held as it is written.
     const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
@@ -70,7 +109,10 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
   }
   const MergeKeyIndex MergeKeys(MergeIn);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
-  for (const std::string& Path : xmls_to_process) ProcessFile(Loader, Path, DevicesElement, MergeKeys, Settings, Options);
+  for (const std::string& Path : xmls_to_process) {
+    ProcessFile(Loader, Path, DevicesElement, MergeKeys, Settings, Options);
+    if (Stream) Stream->WriteDevices();
+  }
 }
 
 bool LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
@@ -81,8 +123,7 @@ bool LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
   return false;
 }
 
-bool Save(const pugi::xml_document& DocOut, const std::string& Path) {
-  const SaveResult Saved = SaveFile(Path, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
+bool ReportSave(const SaveResult& Saved, const std::string& Path) {
   if (!Saved) {
     wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(Path));
     wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Reason));
@@ -113,7 +154,11 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, Options);
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
-  WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load);
+  const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
+  WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get());
   if (Settings.dump_b) dump_to_stdout(DocOut, 0);
-  return Save(DocOut, Settings.PartDesciptionName) ? ExitDone : ExitSaveFailed;
+  const SaveResult Saved =
+      Stream ? Stream->Finish()
+             : SaveFile(Settings.PartDesciptionName, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
+  return ReportSave(Saved, Settings.PartDesciptionName) ? ExitDone : ExitSaveFailed;
 }

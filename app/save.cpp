@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,12 +28,18 @@ SaveResult Success(std::string Note = "") {
   return Result;
 }
 
-// Write with errno cleared first, so that a writer that fails without a
+// Why Write failed, as errno says, EIO when it says nothing; 0 when it
+// succeeded. errno is cleared first, so that a writer that fails without a
 // system error is told apart.
-SaveResult WriteTo(int File, const ContentWriter& Write) {
+int WriteError(int File, const ContentWriter& Write) {
   errno = 0;
-  if (Write(File)) return Success();
-  return Failure("cannot write", errno ? errno : EIO);
+  if (Write(File)) return 0;
+  return errno ? errno : EIO;
+}
+
+SaveResult WriteTo(int File, const ContentWriter& Write) {
+  const int Error = WriteError(File, Write);
+  return Error ? Failure("cannot write", Error) : Success();
 }
 
 // The descriptor a path names when it is one of the process's own: /dev/stdin,
@@ -119,6 +126,8 @@ extern "C" void RemoveTemporaryAndEnd(int Signal) {
   std::raise(Signal);
 }
 
+}  // namespace
+
 // While it lives, a signal that ends the process removes the temporary file
 // it tracks first.
 class TemporaryGuard {
@@ -160,13 +169,7 @@ class TemporaryGuard {
   void (*Previous_[3])(int) = {SIG_ERR, SIG_ERR, SIG_ERR};
 };
 
-SaveResult WriteTemporary(int File, const std::string& Path, const ContentWriter& Write) {
-  if (fchmod(File, CreationMode(Path)) != 0) return Failure("cannot set the file mode", errno);
-  const SaveResult Written = WriteTo(File, Write);
-  if (!Written) return Written;
-  if (fsync(File) != 0) return Failure("cannot flush to disk", errno);
-  return Success();
-}
+namespace {
 
 // After the rename the file is saved; a directory that cannot be flushed
 // costs only durability.
@@ -182,31 +185,114 @@ std::string SyncDirectory(const std::string& Directory) {
   return "";
 }
 
-SaveResult ReplaceAtomically(const std::string& Path, const ContentWriter& Write) {
-  std::string Temporary = TemporaryPattern(Path);
-  TemporaryGuard Guard;
-  const int File = Guard.Create(Temporary);
-  if (File < 0) return Failure("cannot create a temporary file", errno);
-  SaveResult Result = WriteTemporary(File, Path, Write);
-  if (close(File) != 0 && Result) Result = Failure("cannot write", errno);
-  if (Result && rename(Temporary.c_str(), Path.c_str()) != 0) Result = Failure("cannot rename", errno);
-  if (!Result) unlink(Temporary.c_str());
-  Guard.Release();
-  if (!Result) return Result;
-  return Success(SyncDirectory(DirectoryOf(Path)));
+// How a save to a path goes.
+enum class SaveWay { Refused, OwnDescriptor, InPlace, Replace };
+
+// Where the save goes (the target of any links) and how; a refusal comes
+// with its reason.
+SaveWay WayOf(const std::string& Path, std::string& Target, SaveResult& Refusal) {
+  if (Path.empty()) {
+    Refusal = Failure("cannot open", ENOENT);
+    return SaveWay::Refused;
+  }
+  if (OwnDescriptor(Path) >= 0) return SaveWay::OwnDescriptor;
+  Target = FollowLinks(Path);
+  struct stat Status;
+  if (stat(Target.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode)) {
+    if (!S_ISDIR(Status.st_mode)) return SaveWay::InPlace;
+    Refusal = Failure("cannot write", EISDIR);
+    return SaveWay::Refused;
+  }
+  return SaveWay::Replace;
 }
 
 }  // namespace
 
-SaveResult SaveFile(const std::string& Path, const ContentWriter& Write) {
-  if (Path.empty()) return Failure("cannot open", ENOENT);
-  const int Own = OwnDescriptor(Path);
-  if (Own >= 0) return WriteToOwnDescriptor(Own, Write);
-  const std::string Target = FollowLinks(Path);
-  struct stat Status;
-  if (stat(Target.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode)) {
-    if (S_ISDIR(Status.st_mode)) return Failure("cannot write", EISDIR);
-    return WriteInPlace(Target, Write);
+StreamedSave::StreamedSave(std::string Target, std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard)
+    : Target_(std::move(Target)), Temporary_(std::move(Temporary)), File_(File), Guard_(std::move(Guard)) {}
+
+namespace {
+
+// Whether Count more descriptors could be opened now, found by taking them.
+bool DescriptorsFree(int File, unsigned Count) {
+  std::vector<int> Taken;
+  for (unsigned i = 0; i < Count; ++i) {
+    const int Copy = fcntl(File, F_DUPFD_CLOEXEC, 0);
+    if (Copy < 0) break;
+    Taken.push_back(Copy);
   }
-  return ReplaceAtomically(Target, Write);
+  for (int Copy : Taken) close(Copy);
+  return Taken.size() == Count;
+}
+
+}  // namespace
+
+std::unique_ptr<StreamedSave> StreamedSave::Begin(const std::string& Path, unsigned DescriptorsToLeave) {
+  std::string Target;
+  SaveResult Refusal;
+  if (WayOf(Path, Target, Refusal) != SaveWay::Replace) return nullptr;
+  std::unique_ptr<StreamedSave> Save = Create(Target, Refusal);
+  if (Save && !DescriptorsFree(Save->File(), DescriptorsToLeave)) return nullptr;
+  return Save;
+}
+
+std::unique_ptr<StreamedSave> StreamedSave::Create(const std::string& Target, SaveResult& Refusal) {
+  std::string Temporary = TemporaryPattern(Target);
+  auto Guard = std::make_unique<TemporaryGuard>();
+  const int File = Guard->Create(Temporary);
+  if (File < 0) {
+    Refusal = Failure("cannot create a temporary file", errno);
+    return nullptr;
+  }
+  if (fchmod(File, CreationMode(Target)) != 0) {
+    Refusal = Failure("cannot set the file mode", errno);
+    close(File);
+    unlink(Temporary.c_str());
+    return nullptr;
+  }
+  return std::unique_ptr<StreamedSave>(new StreamedSave(Target, std::move(Temporary), File, std::move(Guard)));
+}
+
+StreamedSave::~StreamedSave() {
+  if (File_ >= 0) close(File_);
+  if (!Committed_) unlink(Temporary_.c_str());
+}
+
+void StreamedSave::Written(uint64_t Size) {
+  constexpr uint64_t Step = 1u << 20;
+  if (File_ < 0 || Size < Started_ + Step) return;
+  // Only a hint: what fails here fails again, and is reported, at the flush.
+  sync_file_range(File_, static_cast<off64_t>(Started_), static_cast<off64_t>(Size - Started_), SYNC_FILE_RANGE_WRITE);
+  Started_ = Size;
+}
+
+SaveResult StreamedSave::Commit(int WriteError) {
+  SaveResult Result = WriteError != 0 ? Failure("cannot write", WriteError) : Success();
+  if (Result && fsync(File_) != 0) Result = Failure("cannot flush to disk", errno);
+  if (close(File_) != 0 && Result) Result = Failure("cannot write", errno);
+  File_ = -1;
+  if (Result && rename(Temporary_.c_str(), Target_.c_str()) != 0) Result = Failure("cannot rename", errno);
+  if (!Result) unlink(Temporary_.c_str());
+  Committed_ = true;
+  Guard_->Release();
+  if (!Result) return Result;
+  return Success(SyncDirectory(DirectoryOf(Target_)));
+}
+
+SaveResult SaveFile(const std::string& Path, const ContentWriter& Write) {
+  std::string Target;
+  SaveResult Refusal;
+  switch (WayOf(Path, Target, Refusal)) {
+    case SaveWay::Refused:
+      return Refusal;
+    case SaveWay::OwnDescriptor:
+      return WriteToOwnDescriptor(OwnDescriptor(Path), Write);
+    case SaveWay::InPlace:
+      return WriteInPlace(Target, Write);
+    case SaveWay::Replace:
+      break;
+  }
+  std::unique_ptr<StreamedSave> Save = StreamedSave::Create(Target, Refusal);
+  if (!Save) return Refusal;
+  return Save->Commit(WriteError(Save->File(), Write));
 }

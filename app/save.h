@@ -1,7 +1,9 @@
 // app/save.h: write the aggregate document so that a failure never leaves a partial file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 /// Writes the whole content to an open file descriptor; false when a write
@@ -30,3 +32,46 @@ struct SaveResult {
 /// - Links are followed; a dangling link gets its target created.
 /// Once the rename is done the save has succeeded. Logs nothing.
 SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
+
+class TemporaryGuard;
+
+/// A save written while the run goes on, for the usual case of SaveFile: a
+/// regular or new file replaced atomically. Begin creates the hidden
+/// temporary file at once; the caller writes the content to File(), and
+/// Commit flushes it, renames it over the target and flushes the directory,
+/// with the reasons SaveFile gives. Until then the earlier file stays intact;
+/// TERM, INT and HUP, or destroying the save, remove the temporary file.
+class StreamedSave {
+ public:
+  /// Null when Path is no file to replace atomically, when its temporary
+  /// file cannot be made, or when holding it open would leave fewer than
+  /// DescriptorsToLeave descriptors for the rest of the run: SaveFile at the
+  /// end then saves, or says why it cannot.
+  static std::unique_ptr<StreamedSave> Begin(const std::string& Path, unsigned DescriptorsToLeave);
+  ~StreamedSave();
+  StreamedSave(const StreamedSave&) = delete;
+  StreamedSave& operator=(const StreamedSave&) = delete;
+
+  int File() const { return File_; }
+
+  /// Starts the first Size bytes written on their way to disk, a megabyte or
+  /// more at a time, so that Commit has little left to wait for.
+  void Written(uint64_t Size);
+
+  /// WriteError is the errno of the write that failed, 0 when none did.
+  SaveResult Commit(int WriteError);
+
+ private:
+  friend SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
+  StreamedSave(std::string Target, std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard);
+  /// The temporary file for replacing Target; null, with the reason, when it
+  /// cannot be made.
+  static std::unique_ptr<StreamedSave> Create(const std::string& Target, SaveResult& Refusal);
+
+  std::string Target_;
+  std::string Temporary_;
+  int File_;
+  std::unique_ptr<TemporaryGuard> Guard_;
+  uint64_t Started_ = 0;  // bytes already on their way to disk
+  bool Committed_ = false;
+};

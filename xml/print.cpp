@@ -23,6 +23,8 @@ struct Output {
   PrintBuffer Text;
   int File = -1;  // -1: everything stays in Text
   bool Failed = false;
+  uint64_t Written = 0;  // bytes handed to File
+  int Error = 0;         // why the write that failed did, as errno said
 
   void Put(const char* p, size_t Size) {
     if (Text.Room() < Size && File >= 0 && Size >= PieceSize) return PutPast(p, Size);
@@ -55,14 +57,17 @@ struct Output {
   void Write(const char* p, size_t Left) {
     if (Failed) return;
     while (Left > 0) {
-      const ssize_t Written = write(File, p, Left);
-      if (Written < 0 && errno == EINTR) continue;
-      if (Written <= 0) {
+      errno = 0;
+      const ssize_t Count = write(File, p, Left);
+      if (Count < 0 && errno == EINTR) continue;
+      if (Count <= 0) {
         Failed = true;
+        Error = errno ? errno : EIO;
         return;
       }
-      p += Written;
-      Left -= static_cast<size_t>(Written);
+      p += Count;
+      Left -= static_cast<size_t>(Count);
+      Written += static_cast<uint64_t>(Count);
     }
   }
 
@@ -192,14 +197,35 @@ void AppendEndTag(const char* Name, Output& Out) {
   Out.Put('>');
 }
 
-void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
-  const char* const Name = Element.name();
+// The start tag up to where it closes: "<name" and the attributes.
+void AppendOpenStartTag(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
   AppendIndent(Depth, Out);
   Out.Put('<');
-  AppendName(Name, Out);
+  AppendName(Element.name(), Out);
   for (pugi::xml_attribute Attribute = Element.first_attribute(); Attribute; Attribute = Attribute.next_attribute()) {
     AppendAttribute(Attribute, Out);
   }
+}
+
+// Whether an element holding content that starts with First prints each
+// child on a line of its own.
+bool PrintsChildrenOnLines(const pugi::xml_node& First) {
+  if (!First) return false;
+  const pugi::xml_node_type Type = First.type();
+  if (First.next_sibling()) return true;
+  return !IsText(Type) && !(Type == pugi::node_pi && std::strcmp(First.name(), PrintedContentName) == 0);
+}
+
+// The end of an element whose children print on lines of their own.
+void AppendClosingLine(const char* Name, unsigned Depth, Output& Out) {
+  Out.Put('\n');
+  AppendIndent(Depth, Out);
+  AppendEndTag(Name, Out);
+}
+
+void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
+  const char* const Name = Element.name();
+  AppendOpenStartTag(Element, Depth, Out);
   const pugi::xml_node First = Element.first_child();
   if (!First) {
     Out.Put(" />", 3);
@@ -220,8 +246,8 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
       PrintChildOfMany(Child, Depth, Out);
       Out.MayDrain();
     }
-    Out.Put('\n');
-    AppendIndent(Depth, Out);
+    AppendClosingLine(Name, Depth, Out);
+    return;
   }
   AppendEndTag(Name, Out);
 }
@@ -338,9 +364,7 @@ bool ContentPrinter::Finish(pugi::xml_node Element) {
     PrintChildOfMany(Last, Depth_, Out);
     Element.remove_child(Last);
   }
-  Out.Put('\n');
-  AppendIndent(Depth_, Out);
-  AppendEndTag(Element.name(), Out);
+  AppendClosingLine(Element.name(), Depth_, Out);
   pugi::xml_node Content = Element.append_child(pugi::node_pi);
   const bool Held =
       Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.Data(), Out.Text.Size());
@@ -367,3 +391,47 @@ bool WriteXMLDocument(const pugi::xml_document& Doc, int File) {
   Printed.Drain();
   return !Printed.Failed;
 }
+
+struct DocumentWriter::State {
+  Output Out;
+};
+
+DocumentWriter::DocumentWriter(int File) : State_(std::make_unique<State>()) { State_->Out.File = File; }
+
+DocumentWriter::~DocumentWriter() = default;
+
+bool DocumentWriter::Start(const pugi::xml_document& Doc) {
+  const pugi::xml_node Open = Doc.last_child();
+  if (Open.type() != pugi::node_element || !PrintsChildrenOnLines(Open.first_child())) return false;
+  Output& Out = State_->Out;
+  for (pugi::xml_node Node = Doc.first_child(); Node != Open; Node = Node.next_sibling()) {
+    PrintNode(Node, Node.type(), 0, Out);
+    Out.Put('\n');
+    Out.MayDrain();
+  }
+  AppendOpenStartTag(Open, 0, Out);
+  Out.Put('>');
+  return true;
+}
+
+void DocumentWriter::Append(pugi::xml_node Element) {
+  Output& Out = State_->Out;
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Element.first_child()) {
+    PrintChildOfMany(Child, 0, Out);
+    Out.MayDrain();
+    Element.remove_child(Child);
+  }
+}
+
+bool DocumentWriter::Finish(pugi::xml_node Element) {
+  Append(Element);
+  Output& Out = State_->Out;
+  AppendClosingLine(Element.name(), 0, Out);
+  Out.Put('\n');
+  Out.Drain();
+  return !Out.Failed;
+}
+
+uint64_t DocumentWriter::Written() const { return State_->Out.Written; }
+
+int DocumentWriter::Error() const { return State_->Out.Error; }

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -92,3 +93,40 @@ std::string PrintXMLDocument(const pugi::xml_document& Doc);
 /// Writes the whole document to the open file descriptor File, in pieces of
 /// about 64 KB. False when a write fails.
 bool WriteXMLDocument(const pugi::xml_document& Doc, int File);
+
+/// Writes a document to the open file File while its last top-level node, an
+/// element, is still being filled: Start writes everything before that
+/// element's children, Append each child once it is complete, and Finish the
+/// rest, in pieces of about 64 KB. The file then holds what WriteXMLDocument
+/// writes for the finished document, so that the document never has to be
+/// held whole.
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(int File);
+  ~DocumentWriter();
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+  /// Writes Doc up to the children of its last top-level node. False, with
+  /// nothing written, unless that node is an element whose children print on
+  /// lines of their own whatever is added: its first child is there and is
+  /// no text.
+  bool Start(const pugi::xml_document& Doc);
+
+  /// Writes every child Element holds, and removes them from it. Element is
+  /// the one Start left open.
+  void Append(pugi::xml_node Element);
+
+  /// Writes the children still in Element and the end of the document.
+  /// False when a write failed, now or earlier; Error then says why.
+  bool Finish(pugi::xml_node Element);
+
+  /// Bytes written to the file so far.
+  uint64_t Written() const;
+  /// The errno of the write that failed; 0 while none has.
+  int Error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> State_;
+};

@@ -52,6 +52,7 @@ TEST(PrintXML, CharacterReferenceTextIsEscaped) {
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,75 @@ TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
   const int Full = open("/dev/full", O_WRONLY);
   ASSERT_GE(Full, 0);
   EXPECT_FALSE(WriteXMLDocument(Doc, Full));
+  close(Full);
+}
+
+std::string ReadBack(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Text;
+  Text << In.rdbuf();
+  return Text.str();
+}
+
+// Written while its last element is filled, a child at a time, the file holds
+// what the whole document writes, pieces and long texts included; the element
+// never holds more than the children added since the last Append.
+TEST(DocumentWriter, WritesWhatTheWholeDocumentWrites) {
+  const std::string Path = testing::TempDir() + "/print_test_streamed.xml";
+  for (const int Children : {0, 1, 3, 3000}) {
+    pugi::xml_document Streamed, Whole;
+    for (pugi::xml_document* Doc : {&Streamed, &Whole}) {
+      Doc->append_child(pugi::node_comment).set_value("head & <kept>");
+      Doc->append_child("Configuration").append_child("A").append_child(pugi::node_pcdata).set_value("1");
+      pugi::xml_node Devices = Doc->append_child("Devices");
+      Devices.append_attribute("n") = "x\"y";
+      Devices.append_child(pugi::node_comment).set_value("devices");
+    }
+    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(File, 0);
+    DocumentWriter Writer(File);
+    ASSERT_TRUE(Writer.Start(Streamed));
+    pugi::xml_node Devices = Streamed.last_child();
+    for (int i = 0; i < Children; ++i) {
+      for (pugi::xml_node Parent : {Devices, Whole.last_child()}) {
+        pugi::xml_node Device = Parent.append_child("D");
+        Device.append_attribute("i") = i;
+        const std::string Text = i % 1000 == 2 ? std::string(100000, 'a') : "t<" + std::to_string(i);
+        Device.append_child("V").append_child(pugi::node_pcdata).set_value(Text.c_str());
+      }
+      Writer.Append(Devices);
+      ASSERT_FALSE(Devices.first_child()) << "at " << i;
+    }
+    EXPECT_TRUE(Writer.Finish(Devices));
+    EXPECT_EQ(0, Writer.Error());
+    close(File);
+    const std::string Want = PrintXMLDocument(Whole);
+    EXPECT_EQ(Want, ReadBack(Path)) << Children << " children";
+    EXPECT_EQ(Want.size(), Writer.Written());
+  }
+  std::remove(Path.c_str());
+}
+
+// Start refuses a document whose last element would print otherwise once its
+// children are written apart, and writes nothing then; a failed write is
+// reported with its reason.
+TEST(DocumentWriter, RefusesOtherLayoutsAndReportsFailedWrites) {
+  const char* const Refused[] = {"<a/>", "<a>text</a>", "<a/><!--last-->", "<a><![CDATA[x]]></a>"};
+  for (const char* Text : Refused) {
+    pugi::xml_document Doc;
+    ASSERT_TRUE(Doc.load_string(Text, pugi::parse_default | pugi::parse_comments | pugi::parse_cdata)) << Text;
+    DocumentWriter Writer(-1);
+    EXPECT_FALSE(Writer.Start(Doc)) << Text;
+    EXPECT_EQ(0u, Writer.Written());
+  }
+  pugi::xml_document Doc;
+  Doc.append_child("Devices").append_child(pugi::node_comment).set_value("c");
+  const int Full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(Full, 0);
+  DocumentWriter Writer(Full);
+  ASSERT_TRUE(Writer.Start(Doc));
+  EXPECT_FALSE(Writer.Finish(Doc.last_child()));
+  EXPECT_EQ(ENOSPC, Writer.Error());
   close(Full);
 }
 
