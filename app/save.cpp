@@ -206,13 +206,6 @@ SaveWay WayOf(const std::string& Path, std::string& Target, SaveResult& Refusal)
   return SaveWay::Replace;
 }
 
-}  // namespace
-
-StreamedSave::StreamedSave(std::string Target, std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard)
-    : Target_(std::move(Target)), Temporary_(std::move(Temporary)), File_(File), Guard_(std::move(Guard)) {}
-
-namespace {
-
 // Whether Count more descriptors could be opened now, found by taking them.
 bool DescriptorsFree(int File, unsigned Count) {
   std::vector<int> Taken;
@@ -226,6 +219,9 @@ bool DescriptorsFree(int File, unsigned Count) {
 }
 
 }  // namespace
+
+StreamedSave::StreamedSave(std::string Target, std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard)
+    : Target_(std::move(Target)), Temporary_(std::move(Temporary)), File_(File), Guard_(std::move(Guard)) {}
 
 std::unique_ptr<StreamedSave> StreamedSave::Begin(const std::string& Path, unsigned DescriptorsToLeave) {
   std::string Target;
