@@ -274,13 +274,6 @@ char* NameEnd(char* p) {
   return p;
 }
 
-// The same, a block at a time where the scans allow; for the tags the loop
-// over unbuilt content reads.
-char* NameEnd(const Cursor& C, char* p) {
-  if (!IsNameStart(*p)) return nullptr;
-  return const_cast<char*>(C.Scan.FindNameStop(p + 1));
-}
-
 void AppendUtf8(unsigned long Code, std::string& Out) {
   if (Code < 0x80) {
     Out += static_cast<char>(Code);
@@ -820,7 +813,7 @@ char* PlainStartTagEnd(const Cursor& C, char* p, bool& Empty) {
       return p + (Empty ? 2 : 1);
     }
     char* const Name = p;
-    char* const NameStop = NameEnd(C, Name);
+    char* const NameStop = NameEnd(Name);
     if (!NameStop || Count == MostAttributes) return nullptr;
     const size_t Length = static_cast<size_t>(NameStop - Name);
     for (size_t i = 0; i < Count; ++i) {
@@ -872,7 +865,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
     } else {
       if (!IsNameStart(p[1]) || Depth >= MaxXMLDepth) break;
       char* const Name = p + 1;
-      char* const NameStop = NameEnd(C, Name);
+      char* const NameStop = NameEnd(Name);
       bool Empty = false;
       // Most tags have no attributes.
       char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, NameStop, Empty);

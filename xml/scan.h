@@ -2,8 +2,6 @@
 // sixteen or thirty-two bytes at a time where the processor can.
 #pragma once
 
-#include "xml/names.h"
-
 #include <cstddef>
 #include <vector>
 
@@ -44,26 +42,6 @@ inline unsigned StopBits(const char* p, char A, char B) {
   return static_cast<unsigned>(_mm_movemask_epi8(Stops));
 }
 
-/// One bit for each of the sixteen bytes at p that may continue a name, as
-/// IsXMLNameByte says: an ASCII letter or digit, "_", "-", ".", ":", or a
-/// byte from 0x7F up.
-inline unsigned NameByteBits(const char* p) {
-  const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const auto Within = [](__m128i Bytes, char Low, char High) {
-    return _mm_and_si128(_mm_cmpgt_epi8(Bytes, _mm_set1_epi8(static_cast<char>(Low - 1))),
-                         _mm_cmplt_epi8(Bytes, _mm_set1_epi8(static_cast<char>(High + 1))));
-  };
-  // Setting bit 5 folds upper-case letters onto lower-case ones, and nothing else onto them.
-  const __m128i Letters = Within(_mm_or_si128(Block, _mm_set1_epi8(0x20)), 'a', 'z');
-  // "-" to ":" holds the digits and "-", ".", ":", and "/", which is no name byte.
-  const __m128i Marks = _mm_andnot_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('/')), Within(Block, '-', ':'));
-  // Bytes from 0x80 up are negative as signed bytes.
-  const __m128i High = _mm_or_si128(_mm_cmplt_epi8(Block, _mm_setzero_si128()), _mm_cmpeq_epi8(Block, _mm_set1_epi8(0x7F)));
-  const __m128i Underscores = _mm_cmpeq_epi8(Block, _mm_set1_epi8('_'));
-  const __m128i Names = _mm_or_si128(_mm_or_si128(Letters, Marks), _mm_or_si128(High, Underscores));
-  return static_cast<unsigned>(_mm_movemask_epi8(Names));
-}
-
 /// One bit for each of the sixteen bytes at p where a text stops or changes.
 inline unsigned TextStopBits(const char* p) {
   const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -92,19 +70,6 @@ class Scanner {
     }
 #endif
     return Far_(p, A, B);
-  }
-
-  /// The first byte from p on that cannot continue a name (NUL among them).
-  const char* FindNameStop(const char* p) const {
-#if defined(__x86_64__)
-    if (InLine_) {
-      for (;; p += 16) {
-        if (const unsigned Stops = ~NameByteBits(p) & 0xFFFFu) return p + __builtin_ctz(Stops);
-      }
-    }
-#endif
-    while (IsXMLNameByte(static_cast<unsigned char>(*p))) ++p;
-    return p;
   }
 
   /// The first byte from p on where a text stops or changes.

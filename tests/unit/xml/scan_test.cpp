@@ -41,27 +41,6 @@ TEST(FindStop, EveryPathAgreesWithThePortableScan) {
 
 // Every byte value at every place in a block and past it: the vector paths
 // must find text stops as the portable table does.
-// Each byte value at each distance, after name bytes of every kind: the
-// name ends at the first byte the name rule refuses, and nowhere else.
-TEST(FindNameStop, EveryPathStopsWhereTheNameRuleSays) {
-  const char Before[] = "aZ_-.:09\x7F\x80\xFF";
-  for (ScanPath Path : SupportedScanPaths()) {
-    const Scanner Scan = ScannerFor(Path);
-    for (int Byte = 0; Byte < 256; ++Byte) {
-      for (size_t At = 0; At < 40; ++At) {
-        std::string Buffer;
-        for (size_t i = 0; i < At; ++i) Buffer += Before[i % (sizeof Before - 1)];
-        Buffer += static_cast<char>(Byte);
-        Buffer += " ";
-        Buffer.append(ScanOverread + 1, '\0');
-        const size_t Want = IsXMLNameByte(static_cast<unsigned char>(Byte)) ? At + 1 : At;
-        ASSERT_EQ(Buffer.data() + Want, Scan.FindNameStop(Buffer.data()))
-            << ScanPathName(Path) << ", byte " << Byte << " at " << At;
-      }
-    }
-  }
-}
-
 TEST(FindTextStop, EveryPathAgreesWithThePortableScanOnEveryByte) {
   const Scanner Portable = ScannerFor(ScanPath::Portable);
   for (ScanPath Path : SupportedScanPaths()) {
