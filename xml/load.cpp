@@ -55,6 +55,11 @@ struct Target {
 
 // An element whose end tag is still to come.
 struct OpenElement {
+  OpenElement() = default;
+  // Built in place by emplace_back: a copy of one built on the stack stalls
+  // the loop, read back whole before its last fields are stored.
+  OpenElement(const Target& Where, const char* NameStart, size_t Length)
+      : Into(Where), Name(NameStart), NameLength(Length) {}
   Target Into;
   const char* Name = nullptr;
   size_t NameLength = 0;
@@ -796,6 +801,17 @@ bool SameBytes(const char* A, const char* B, size_t Length) {
 #endif
 }
 
+// The end of "</name>" at p, closing the element named by the Length bytes
+// at Name; null when p holds anything else.
+char* PlainEndTagEnd(const Cursor& C, char* p, const char* Name, size_t Length) {
+  char* const EndName = p + 2;
+  if (p[1] != '/' || static_cast<size_t>(C.End - EndName) < Length || !SameBytes(EndName, Name, Length) ||
+      EndName[Length] != '>') {
+    return nullptr;
+  }
+  return EndName + Length + 1;
+}
+
 // The end of a plain start tag whose attributes begin at p: attributes with
 // distinct names and values without references, then ">" or "/>"; Empty
 // says which. Null for any other tag, which the full reading then takes.
@@ -844,7 +860,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
   // stays inside the outermost of them, at Open[Floor - 1].
   size_t Floor = Open.size();
   while (Floor > 1 && !Open[Floor - 2].Into.Node) --Floor;
-  OpenElement Unbuilt = Open.back();
+  const Target Unbuilt = Open.back().Into;
   size_t Depth = Open.size();
   char* p = C.p;
   while (Depth >= Floor) {
@@ -854,12 +870,9 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
       p = Stop;
     } else if (p[1] == '/') {
       const OpenElement& Element = Open.back();
-      char* const Name = p + 2;
-      if (static_cast<size_t>(C.End - Name) < Element.NameLength ||
-          !SameBytes(Name, Element.Name, Element.NameLength) || Name[Element.NameLength] != '>') {
-        break;
-      }
-      p = Name + Element.NameLength + 1;
+      char* const End = PlainEndTagEnd(C, p, Element.Name, Element.NameLength);
+      if (!End) break;
+      p = End;
       Open.pop_back();
       --Depth;
     } else {
@@ -870,13 +883,21 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
       // Most tags have no attributes.
       char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, NameStop, Empty);
       if (!TagEnd) break;
-      if (!Empty) {
-        Unbuilt.Name = Name;
-        Unbuilt.NameLength = static_cast<size_t>(NameStop - Name);
-        Open.push_back(Unbuilt);
-        ++Depth;
-      }
       p = TagEnd;
+      if (Empty) continue;
+      const size_t NameLength = static_cast<size_t>(NameStop - Name);
+      // An element that holds a plain text and nothing else, the commonest
+      // kind, is passed over whole, without going on the stack.
+      char* const TextEnd = FindStop(C, TagEnd, '<', '&');
+      if (*TextEnd == '<') {
+        if (char* const End = PlainEndTagEnd(C, TextEnd, Name, NameLength)) {
+          p = End;
+          continue;
+        }
+        p = TextEnd;
+      }
+      Open.emplace_back(Unbuilt, Name, NameLength);
+      ++Depth;
     }
   }
   C.p = p;

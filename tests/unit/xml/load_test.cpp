@@ -310,12 +310,22 @@ TEST(LoadXMLString, KeepRulesStillCheckEverything) {
       "<R><other><![CDATA[x</other></R>",
       "<R><picked kind='no' kind='yes'/></R>",
       "<R>",
+      "<R><other>\n  <x>text</y>\n</other></R>",
+      "<R><other>\n  <x>te&#0;xt</x>\n</other></R>",
+      "<R><other>\n  <x>text</x\n",
+      "<R><other>\n  <x>text</xy>\n</other></R>",
+      "<R><other>\n  <x a='1'>text</x>\n  <y>text</y></R>",
   };
   for (const char* Text : Broken) {
     SCOPED_TRACE(Text);
-    pugi::xml_document Doc;
-    EXPECT_FALSE(LoadXMLString(Text, Doc));
-    EXPECT_EQ("(not loaded)", LoadKept(Text));
+    pugi::xml_document Doc, Part;
+    const LoadResult Whole = LoadXMLString(Text, Doc);
+    const LoadResult Kept = LoadXMLString(Text, Part, &Rules);
+    EXPECT_FALSE(Whole);
+    EXPECT_FALSE(Kept);
+    EXPECT_EQ(Whole.Reason, Kept.Reason);
+    EXPECT_EQ(Whole.Line, Kept.Line);
+    EXPECT_EQ(Whole.Column, Kept.Column);
   }
   std::string Deep = "<R>";
   for (unsigned i = 0; i < MaxXMLDepth; ++i) Deep += "<other>";
