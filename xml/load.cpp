@@ -55,11 +55,6 @@ struct Target {
 
 // An element whose end tag is still to come.
 struct OpenElement {
-  OpenElement() = default;
-  // Built in place by emplace_back: a copy of one built on the stack stalls
-  // the loop, read back whole before its last fields are stored.
-  OpenElement(const Target& Where, const char* NameStart, size_t Length)
-      : Into(Where), Name(NameStart), NameLength(Length) {}
   Target Into;
   const char* Name = nullptr;
   size_t NameLength = 0;
@@ -896,7 +891,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
         }
         p = TextEnd;
       }
-      Open.emplace_back(Unbuilt, Name, NameLength);
+      Open.push_back({Unbuilt, Name, NameLength});
       ++Depth;
     }
   }
