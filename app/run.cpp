@@ -2,6 +2,8 @@
 #include "app/run.h"
 
 #include "common/discover.h"
+#include "common/file_loader.h"
+#include "common/logging.h"
 #include "app/exit_status.h"
 #include "app/save.h"
 #include "dump/tiny_xml_dump.h"
@@ -47,18 +49,16 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
   wxLogVerbose("%s", WxBytes(Where + ": " + Result.Reason));
 }
 
-// The file may have been loaded ahead; what is logged, and when, is as if it
-// were loaded here.
-void ProcessFile(FileLoader& Loader, const std::string& Path, pugi::xml_node DevicesElement,
-                 const MergeKeyIndex& MergeKeys, const RunSettings& Settings, const ExtractOptions& Options) {
+// The device of one file, built into Holder, with what that logs.
+void ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
+                 const RunSettings& Settings, const ExtractOptions& Options) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
-  LoadedFile File = Loader.Take();
   if (!File.Doc) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     LogLoadFailure(Path, File.Result);
     return;
   }
-  WriteDevice(*File.Doc, DevicesElement, MergeKeys, Path, Options);
+  WriteDevice(*File.Doc, Holder, MergeKeys, Path, Options);
 }
 
 // The output file written while the devices are: each device is written
@@ -99,6 +99,53 @@ std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut
   return Stream->Start(DocOut) ? std::move(Stream) : nullptr;
 }
 
+// Devices built ahead of their turn, each under a holder element of its own
+// with the lines its build logged, until every file before it is done. They
+// reach DevicesElement, and their lines the log, in the order of the files.
+// The holders are siblings of DevicesElement, so that what is printed while a
+// device is built has the depth it has in the output.
+class DevicesInOrder {
+ public:
+  DevicesInOrder(pugi::xml_node DevicesElement, size_t FileCount, DeviceStream* Stream)
+      : DevicesElement_(DevicesElement), Held_(FileCount), Stream_(Stream) {}
+  ~DevicesInOrder() {
+    while (const pugi::xml_node Holder = DevicesElement_.next_sibling()) Holder.parent().remove_child(Holder);
+  }
+  DevicesInOrder(const DevicesInOrder&) = delete;
+  DevicesInOrder& operator=(const DevicesInOrder&) = delete;
+
+  pugi::xml_node NewHolder() { return DevicesElement_.parent().append_child(pugi::node_element); }
+
+  /// File Index's device is in Holder: writes it, and every device after it
+  /// that was waiting for it.
+  void Built(size_t Index, pugi::xml_node Holder, std::vector<DeferredLog::Line> Lines) {
+    Held_[Index] = {Holder, std::move(Lines)};
+    for (; Next_ < Held_.size() && Held_[Next_].Holder; ++Next_) Write(Held_[Next_]);
+  }
+
+ private:
+  struct HeldDevice {
+    pugi::xml_node Holder;
+    std::vector<DeferredLog::Line> Lines;
+  };
+
+  void Write(HeldDevice& Device) {
+    DeferredLog::Replay(Device.Lines);
+    while (const pugi::xml_node Child = Device.Holder.first_child()) DevicesElement_.append_move(Child);
+    Device.Holder.parent().remove_child(Device.Holder);
+    Device.Lines = {};
+    if (Stream_) Stream_->WriteDevices();
+  }
+
+  pugi::xml_node DevicesElement_;
+  std::vector<HeldDevice> Held_;
+  DeviceStream* Stream_;
+  size_t Next_ = 0;
+};
+
+// Each device is built as soon as its file is loaded, whichever that is, so
+// that one large file does not hold up the loads of those after it, and the
+// document is freed at once.
 void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
                   const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
                   LoadFunction Load, DeviceStream* Stream) {
@@ -109,9 +156,17 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
   }
   const MergeKeyIndex MergeKeys(MergeIn);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
-  for (const std::string& Path : xmls_to_process) {
-    ProcessFile(Loader, Path, DevicesElement, MergeKeys, Settings, Options);
-    if (Stream) Stream->WriteDevices();
+  DevicesInOrder Devices(DevicesElement, xmls_to_process.size(), Stream);
+  for (size_t Done = 0; Done < xmls_to_process.size(); ++Done) {
+    TakenFile Taken = Loader.Take();
+    const pugi::xml_node Holder = Devices.NewHolder();
+    std::vector<DeferredLog::Line> Lines;
+    {
+      DeferredLog Log;
+      ProcessFile(std::move(Taken.File), xmls_to_process[Taken.Index], Holder, MergeKeys, Settings, Options);
+      Lines = Log.TakeLines();
+    }
+    Devices.Built(Taken.Index, Holder, std::move(Lines));
   }
 }
 

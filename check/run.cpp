@@ -16,21 +16,38 @@
 
 namespace {
 
-// Every part description file, in the order the aggregate takes them.
+// What one part description file gave: its findings, and its device when it has one.
+struct FileFacts {
+  std::vector<Finding> Findings;
+  DeviceFacts Device;
+  bool HasDevice = false;
+};
+
+FileFacts CheckPartFile(const std::string& Path, const LoadedFile& File) {
+  FileFacts Facts;
+  if (!File.Doc) {
+    Facts.Findings.push_back(LoadFinding(Path, File.Result));
+  } else {
+    Facts.HasDevice = CheckPartDescription(Path, *File.Doc, File.Places, Facts.Findings, Facts.Device);
+  }
+  return Facts;
+}
+
+// Every part description file; the devices in the order the aggregate writes them.
 std::vector<DeviceFacts> CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThreads,
                                         std::vector<Finding>& Findings) {
   const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
   FileLoader Loader(Paths, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep, true); },
                     LoaderThreads);
+  std::vector<FileFacts> ByFile(Paths.size());
+  for (size_t Done = 0; Done < Paths.size(); ++Done) {
+    const TakenFile Taken = Loader.Take();
+    ByFile[Taken.Index] = CheckPartFile(Paths[Taken.Index], Taken.File);
+  }
   std::vector<DeviceFacts> Devices;
-  for (const std::string& Path : Paths) {
-    const LoadedFile File = Loader.Take();
-    if (!File.Doc) {
-      Findings.push_back(LoadFinding(Path, File.Result));
-      continue;
-    }
-    DeviceFacts Device;
-    if (CheckPartDescription(Path, *File.Doc, File.Places, Findings, Device)) Devices.push_back(std::move(Device));
+  for (FileFacts& Facts : ByFile) {
+    Findings.insert(Findings.end(), Facts.Findings.begin(), Facts.Findings.end());
+    if (Facts.HasDevice) Devices.push_back(std::move(Facts.Device));
   }
   return Devices;
 }

@@ -1,8 +1,9 @@
-// common/file_loader.cpp: worker threads that load files ahead of the caller, in order.
+// common/file_loader.cpp: worker threads that load files ahead of the caller.
 #include "common/file_loader.h"
 
 #include <sched.h>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -61,44 +62,69 @@ FileLoader::~FileLoader() {
   for (std::future<void>& Worker : Workers_) Worker.wait();
 }
 
-// Claims the next file to load once it lies in the window; false when the
-// loader closes or every file has been started.
+// Claims the next file to load once the window has room for it; false when
+// the loader closes or every file has been started.
 bool FileLoader::NextToLoad(size_t& Index) {
   std::unique_lock<std::mutex> Lock(Mutex_);
-  WindowMoved_.wait(Lock, [this] { return Closing_ || (!Paused_ && NextToStart_ < NextToTake_ + Ahead_); });
+  WindowMoved_.wait(Lock, [this] {
+    return Closing_ || NextToStart_ >= Files_.size() || (!Paused_ && NextToStart_ < Taken_ + Ahead_);
+  });
   if (Closing_ || NextToStart_ >= Files_.size()) return false;
   Index = NextToStart_++;
+  ++Loading_;
   return true;
 }
 
+void FileLoader::Loaded(size_t Index, LoadedFile File) {
+  {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    Files_[Index] = std::move(File);
+    Ready_.push_back(Index);
+    --Loading_;
+  }
+  FileLoaded_.notify_one();
+}
+
 void FileLoader::Work() {
-  for (size_t Index; NextToLoad(Index);) Files_[Index].Done.set_value(LoadCatching(Load_, Paths_[Index]));
+  for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadCatching(Load_, Paths_[Index]));
+}
+
+// The earliest loaded file, once there is one.
+TakenFile FileLoader::TakeLoaded() {
+  std::unique_lock<std::mutex> Lock(Mutex_);
+  FileLoaded_.wait(Lock, [this] { return !Ready_.empty(); });
+  const auto Earliest = std::min_element(Ready_.begin(), Ready_.end());
+  TakenFile Taken;
+  Taken.Index = *Earliest;
+  Taken.File = std::move(Files_[Taken.Index]);
+  Ready_.erase(Earliest);
+  return Taken;
 }
 
 // Stops workers from starting loads until the file being taken is handed
-// over, then waits for the loads they started past it.
-void FileLoader::WaitForLoadsAhead() {
-  size_t End;
-  {
-    const std::lock_guard<std::mutex> Lock(Mutex_);
-    Paused_ = true;
-    End = NextToStart_;
-  }
-  for (size_t Index = NextToTake_ + 1; Index < End; ++Index) Files_[Index].Loaded.wait();
+// over, then waits for the loads they started to end.
+void FileLoader::WaitForLoadsUnderWay() {
+  std::unique_lock<std::mutex> Lock(Mutex_);
+  Paused_ = true;
+  FileLoaded_.wait(Lock, [this] { return Loading_ == 0; });
 }
 
-LoadedFile FileLoader::Take() {
-  const size_t Index = NextToTake_;
-  Handover& File = Files_[Index];
-  LoadedFile Taken = Workers_.empty() ? LoadCatching(Load_, Paths_[Index]) : File.Loaded.get();
-  if (Taken.Result.ResourceShortage) {
-    // The loads ahead may hold the descriptors or memory it lacked.
-    WaitForLoadsAhead();
-    Taken = LoadCatching(Load_, Paths_[Index]);
+TakenFile FileLoader::Take() {
+  TakenFile Taken;
+  if (Workers_.empty()) {
+    Taken.Index = Taken_;
+    Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
+  } else {
+    Taken = TakeLoaded();
+  }
+  if (Taken.File.Result.ResourceShortage) {
+    // The loads under way may hold the descriptors or memory it lacked.
+    WaitForLoadsUnderWay();
+    Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
   }
   {
     const std::lock_guard<std::mutex> Lock(Mutex_);
-    ++NextToTake_;
+    ++Taken_;
     Paused_ = false;
   }
   WindowMoved_.notify_all();

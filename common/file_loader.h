@@ -28,14 +28,22 @@ using LoadFunction = std::function<LoadedFile(const std::string& Path)>;
 /// recording where elements began with RecordPlaces.
 LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces = false);
 
+/// A file as FileLoader::Take hands it over: its place in Paths, and what its load gave.
+struct TakenFile {
+  size_t Index = 0;
+  LoadedFile File;
+};
+
 /// Loads Paths on Workers threads while the caller takes the documents one by
-/// one, in order. Each worker loads the next file no worker has started, as
-/// long as at most 2 x Workers documents are then alive, the one the caller
-/// holds included, so that the workers keep busy while the caller works. A
-/// load that throws fails that file with the reason, "out of memory" for
-/// std::bad_alloc. When no worker can start, Take loads each file itself. A
-/// load that failed for want of a resource is tried once more by Take, alone,
-/// after every load ahead has ended. Logs nothing.
+/// one, each as soon as it is loaded: the earliest in Paths of those loaded,
+/// so in order when the loads end in order, and always in order with no
+/// worker. Each worker loads the next file no worker has started, as long as
+/// at most 2 x Workers documents are then alive, the one the caller holds
+/// included, so that the workers keep busy while the caller works. A load that
+/// throws fails that file with the reason, "out of memory" for std::bad_alloc.
+/// When no worker can start, Take loads each file itself. A load that failed
+/// for want of a resource is tried once more by Take, alone, after every load
+/// under way has ended. Logs nothing.
 class FileLoader {
  public:
   FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
@@ -43,29 +51,28 @@ class FileLoader {
   FileLoader(const FileLoader&) = delete;
   FileLoader& operator=(const FileLoader&) = delete;
 
-  /// The next file of Paths, in order.
-  LoadedFile Take();
+  /// A file of Paths not taken before; call it once for each.
+  TakenFile Take();
 
  private:
-  // One file's handover from the worker that loads it to the caller.
-  struct Handover {
-    std::promise<LoadedFile> Done;
-    std::future<LoadedFile> Loaded = Done.get_future();
-  };
-
   void Work();
   bool NextToLoad(size_t& Index);
-  void WaitForLoadsAhead();
+  void Loaded(size_t Index, LoadedFile File);
+  TakenFile TakeLoaded();
+  void WaitForLoadsUnderWay();
 
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
-  const size_t Ahead_;  // how many files past the next to take may be loading or loaded
-  std::vector<Handover> Files_;
+  const size_t Ahead_;  // how many files may be loading or loaded and not yet taken
   std::vector<std::future<void>> Workers_;
   std::mutex Mutex_;
   std::condition_variable WindowMoved_;  // a file was taken, or the loader is closing
+  std::condition_variable FileLoaded_;   // a load ended
+  std::vector<LoadedFile> Files_;        // the loaded ones not yet taken; guarded by Mutex_
+  std::vector<size_t> Ready_;            // their indexes; guarded by Mutex_
   size_t NextToStart_ = 0;               // guarded by Mutex_
-  size_t NextToTake_ = 0;                // guarded by Mutex_
+  size_t Taken_ = 0;                     // guarded by Mutex_
+  size_t Loading_ = 0;                   // loads under way; guarded by Mutex_
   bool Closing_ = false;                 // guarded by Mutex_
   bool Paused_ = false;                  // no load starts while Take retries one; guarded by Mutex_
 };

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -69,6 +72,34 @@ TEST(RunAggregation, LoaderThreadsChangeNothing) {
     EXPECT_EQ(Single.Output, Threaded.Output);
     EXPECT_EQ(Single.Log, Threaded.Log);
   }
+  fs::remove_all(Dir);
+}
+
+// A file that loads long after those behind it changes nothing either: their
+// devices are built first, and wait, with their lines, to be written after it.
+TEST(RunAggregation, AFileLoadedLastChangesNothing) {
+  const fs::path Dir = fs::path(testing::TempDir()) / "run_late_test";
+  RunSettings Settings = MakeRunDirectory(Dir);
+  const RunResult Single = RunWith(Settings);
+  const std::string Late = (Dir / "parts" / "000.xml").string();
+  std::atomic<int> OthersLoaded{0};
+  int LoadedMeanwhile = 0;
+  const LoadFunction LoadLate = [&](const std::string& Path) {
+    if (Path == Late) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      LoadedMeanwhile = OthersLoaded;
+    }
+    LoadedFile File = LoadPartFile(Path, &PartDescriptionKeepRules(true));
+    if (Path != Late) ++OthersLoaded;
+    return File;
+  };
+  Settings.LoaderThreads = 2;
+  const RunResult Threaded = RunWith(Settings, LoadLate);
+  EXPECT_EQ(Single.Status, Threaded.Status);
+  EXPECT_EQ(Single.Output, Threaded.Output);
+  EXPECT_EQ(Single.Log, Threaded.Log);
+  // Two loader threads hold at most four documents, the late one among them.
+  EXPECT_GT(LoadedMeanwhile, 3) << "the files behind the late one were loaded, and built, while it was";
   fs::remove_all(Dir);
 }
 

@@ -47,16 +47,18 @@ class FakeLoads {
   std::map<std::string, int> Attempts_;
 };
 
-TEST(FileLoader, HandsOverInOrderWithEveryFailureAsThatFilesResult) {
+TEST(FileLoader, HandsOverEachFileOnceWithEveryFailureAsThatFilesResult) {
   const std::vector<std::string> Paths = {"a", "alloc", "short", "throw", "z"};
   for (unsigned Workers : {0u, 1u, 2u, 7u}) {
     SCOPED_TRACE(Workers);
     FakeLoads Loads;
     FileLoader Loader(Paths, [&Loads](const std::string& Path) { return Loads(Path); }, Workers);
-    std::vector<std::string> Got;
+    std::vector<std::string> Got(Paths.size(), "(not taken)");
     for (size_t i = 0; i < Paths.size(); ++i) {
-      const LoadedFile File = Loader.Take();
-      Got.push_back(File.Doc ? File.Doc->first_child().name() : "(" + File.Result.Reason + ")");
+      const TakenFile Taken = Loader.Take();
+      ASSERT_LT(Taken.Index, Paths.size());
+      const LoadedFile& File = Taken.File;
+      Got[Taken.Index] = File.Doc ? File.Doc->first_child().name() : "(" + File.Result.Reason + ")";
     }
     EXPECT_EQ((std::vector<std::string>{"a", "(out of memory)", "short", "(broken loader)", "z"}), Got);
     EXPECT_EQ(2, Loads.Attempts("short")) << "a load that ran short is tried once more";
@@ -86,7 +88,7 @@ TEST(FileLoader, RetriesAShortLoadAlone) {
       --Running;
       return File;
     }, Workers);
-    for (size_t i = 0; i < Paths.size(); ++i) EXPECT_TRUE(Loader.Take().Doc) << i;
+    for (size_t i = 0; i < Paths.size(); ++i) EXPECT_TRUE(Loader.Take().File.Doc) << i;
     EXPECT_EQ(2, ShortTries.load());
     EXPECT_TRUE(RetriedAlone.load());
   }
@@ -109,12 +111,40 @@ TEST(FileLoader, KeepsAtMostTwiceTheWorkersDocumentsAlive) {
     }, Workers);
     int MostAlive = 0;
     for (int Done = 0; Done < static_cast<int>(Paths.size()); ++Done) {
-      const LoadedFile File = Loader.Take();
+      const TakenFile Taken = Loader.Take();
       // Time for the workers to go as far ahead as they may.
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       MostAlive = std::max(MostAlive, Started - Done);
     }
     EXPECT_LE(MostAlive, static_cast<int>(2 * Workers));
+  }
+}
+
+// A file that is slow to load holds up only itself: the files after it are
+// handed over as they are loaded, and the slow one after them. With two
+// workers, one waits on the slow file while the other loads the rest in turn.
+TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
+  const std::vector<std::string> Paths = {"slow", "b", "c", "d"};
+  for (unsigned Workers : {0u, 2u}) {
+    SCOPED_TRACE(Workers);
+    std::atomic<bool> SlowMayEnd{Workers == 0};
+    FileLoader Loader(Paths, [&SlowMayEnd](const std::string& Path) {
+      // Bounded, so that a loader that waits for it fails the test instead of hanging.
+      for (int Wait = 0; Path == "slow" && !SlowMayEnd && Wait < 2000; ++Wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      LoadedFile File;
+      File.Doc = std::make_unique<pugi::xml_document>();
+      File.Result.Loaded = true;
+      return File;
+    }, Workers);
+    std::vector<size_t> Order;
+    for (size_t i = 0; i < Paths.size(); ++i) {
+      Order.push_back(Loader.Take().Index);
+      if (Order.size() == 3) SlowMayEnd = true;
+    }
+    const std::vector<size_t> Want = Workers == 0 ? std::vector<size_t>{0, 1, 2, 3} : std::vector<size_t>{1, 2, 3, 0};
+    EXPECT_EQ(Want, Order);
   }
 }
 
