@@ -832,9 +832,10 @@ char* PlainStartTagEnd(const Cursor& C, char* p, bool& Empty) {
     }
     NameStarts[Count] = Name;
     NameLengths[Count++] = Length;
-    p = SkipWhiteSpace(NameStop, C.Utf8);
+    p = *NameStop == '=' ? NameStop : SkipWhiteSpace(NameStop, C.Utf8);
     if (*p != '=') return nullptr;
-    p = SkipWhiteSpace(p + 1, C.Utf8);
+    ++p;
+    if (*p != '"' && *p != '\'') p = SkipWhiteSpace(p, C.Utf8);
     const char Quote = *p;
     if (Quote != '"' && Quote != '\'') return nullptr;
     p = FindStop(C, p + 1, Quote, '&');
