@@ -116,6 +116,9 @@ class DevicesInOrder {
 
   pugi::xml_node NewHolder() { return DevicesElement_.parent().append_child(pugi::node_element); }
 
+  /// Whether file Index's device is the next to be written.
+  bool IsNext(size_t Index) const { return Index == Next_; }
+
   /// File Index's device is in Holder: writes it, and every device after it
   /// that was waiting for it.
   void Built(size_t Index, pugi::xml_node Holder, std::vector<DeferredLog::Line> Lines) {
@@ -160,10 +163,14 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
   for (size_t Done = 0; Done < xmls_to_process.size(); ++Done) {
     TakenFile Taken = Loader.Take();
     const pugi::xml_node Holder = Devices.NewHolder();
+    const std::string& Path = xmls_to_process[Taken.Index];
     std::vector<DeferredLog::Line> Lines;
-    {
+    if (Devices.IsNext(Taken.Index)) {
+      // Its lines go out as they come.
+      ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options);
+    } else {
       DeferredLog Log;
-      ProcessFile(std::move(Taken.File), xmls_to_process[Taken.Index], Holder, MergeKeys, Settings, Options);
+      ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options);
       Lines = Log.TakeLines();
     }
     Devices.Built(Taken.Index, Holder, std::move(Lines));
