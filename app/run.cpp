@@ -122,14 +122,16 @@ class DevicesInOrder {
   /// File Index's device is in Holder: writes it, and every device after it
   /// that was waiting for it.
   void Built(size_t Index, pugi::xml_node Holder, std::vector<DeferredLog::Line> Lines) {
-    Held_[Index] = {Holder, std::move(Lines)};
-    for (; Next_ < Held_.size() && Held_[Next_].Holder; ++Next_) Write(Held_[Next_]);
+    Held_[Index] = {Holder, std::move(Lines), true};
+    for (; Next_ < Held_.size() && Held_[Next_].Built; ++Next_) Write(Held_[Next_]);
   }
 
  private:
+  // Holder is null when there was no memory for it; the devices after it still go out.
   struct HeldDevice {
     pugi::xml_node Holder;
     std::vector<DeferredLog::Line> Lines;
+    bool Built = false;
   };
 
   void Write(HeldDevice& Device) {
