@@ -923,9 +923,23 @@ bool ParseDocument(Cursor& C, pugi::xml_document& Doc, const std::vector<KeepRul
   }
 }
 
-// CR LF and lone CR become LF, as an XML processor must do before parsing.
-void NormaliseLineEnds(char* Text, size_t& Size) {
-  char* In = static_cast<char*>(std::memchr(Text, '\r', Size));
+// The first NUL byte in the Size bytes of Text, or null; Text[Size] is the
+// terminator. FirstReturn becomes the first carriage return, or null. Most
+// files have neither, and one pass over them tells.
+const char* FindNul(char* Text, size_t Size, char*& FirstReturn) {
+  char* const Stop = strchrnul(Text, '\r');
+  if (*Stop == '\0') {
+    FirstReturn = nullptr;
+    return Stop == Text + Size ? nullptr : Stop;
+  }
+  FirstReturn = Stop;
+  return static_cast<const char*>(std::memchr(Stop, '\0', static_cast<size_t>(Text + Size - Stop)));
+}
+
+// CR LF and lone CR become LF, as an XML processor must do before parsing;
+// the first CR, if any, is at FirstReturn.
+void NormaliseLineEnds(char* Text, size_t& Size, char* FirstReturn) {
+  char* In = FirstReturn;
   if (!In) return;
   char* const End = Text + Size;
   char* Out = In;
@@ -969,10 +983,9 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   Doc.reset();
   if (Places) Places->Clear();
   if (Size == 0) return Failed("the file is empty");
-  if (const char* Nul = static_cast<const char*>(std::memchr(Text, '\0', Size))) {
-    return FailedAt(Text, {Nul, "a NUL byte"});
-  }
-  NormaliseLineEnds(Text, Size);
+  char* FirstReturn = nullptr;
+  if (const char* Nul = FindNul(Text, Size, FirstReturn)) return FailedAt(Text, {Nul, "a NUL byte"});
+  NormaliseLineEnds(Text, Size, FirstReturn);
   Cursor C{Text, Size, Scan};
   C.Places = Places;
   bool Parsed = false;
