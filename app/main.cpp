@@ -7,19 +7,17 @@
 #include "common/session.h"
 #include "xml/memory.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  PrepareProcess();
   SetUpProcessMemory();
   const ConsoleSession Session;
   if (!Session.IsOk()) {
     std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");
     std::exit(ExitNoLibrary);
   }
-  // A file size limit makes the save fail and be reported, instead of killing the process.
-  std::signal(SIGXFSZ, SIG_IGN);
   const int Status = RunGuarded(
       [argc, argv] {
         RunSettings Settings;

@@ -4,6 +4,7 @@
 #include "common/discover.h"
 #include "common/file_loader.h"
 #include "common/logging.h"
+#include "common/session.h"
 #include "app/exit_status.h"
 #include "app/save.h"
 #include "dump/tiny_xml_dump.h"
@@ -197,6 +198,15 @@ bool ReportSave(const SaveResult& Saved, const std::string& Path) {
   return true;
 }
 
+// The dump is the run's other output: one that could not be written whole fails the run
+// before the save, so that the earlier output file stays as it was.
+bool DumpWritten() {
+  std::string Reason;
+  if (FlushStandardOutput(Reason)) return true;
+  wxLogError(wxGetTranslation("Failed to write the dump to standard output: %s."), WxBytes(Reason));
+  return false;
+}
+
 }  // namespace
 
 int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
@@ -220,7 +230,10 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
   const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
   WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get());
-  if (Settings.dump_b) dump_to_stdout(DocOut, 0);
+  if (Settings.dump_b) {
+    dump_to_stdout(DocOut, 0);
+    if (!DumpWritten()) return ExitDumpFailed;
+  }
   const SaveResult Saved =
       Stream ? Stream->Finish()
              : SaveFile(Settings.PartDesciptionName, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  PrepareProcess();
   SetUpProcessMemory();
   const ConsoleSession Session;
   if (!Session.IsOk()) {

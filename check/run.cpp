@@ -6,6 +6,8 @@
 #include "check/rules.h"
 #include "common/discover.h"
 #include "common/file_loader.h"
+#include "common/session.h"
+#include "extract/bytes.h"
 #include "extract/device.h"
 
 #include <wx/intl.h>
@@ -63,11 +65,15 @@ void CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Dev
   CheckMergeEntries(Path, MergeIn, Places, Devices, Findings);
 }
 
-void Report(std::vector<Finding>& Findings, bool Json) {
+// False, with the error logged, when the report could not be written whole.
+bool Report(std::vector<Finding>& Findings, bool Json) {
   SortFindings(Findings);
   const std::string Text = Json ? FormatJson(Findings) : FormatGnu(Findings);
   std::fwrite(Text.data(), 1, Text.size(), stdout);
-  std::fflush(stdout);
+  std::string Reason;
+  if (FlushStandardOutput(Reason)) return true;
+  wxLogError(wxGetTranslation("Failed to write the report to standard output: %s."), WxBytes(Reason));
+  return false;
 }
 
 size_t Count(const std::vector<Finding>& Findings, Severity Level) {
@@ -88,7 +94,7 @@ int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   CheckDuplicateDevices(Devices, Findings);
   CheckSharedSignatures(Devices, Findings);
   CheckMergeFile(Settings.PartDesciptionNameMerge, Devices, Findings);
-  Report(Findings, Settings.Json);
+  if (!Report(Findings, Settings.Json)) return CheckUsage;
   const size_t Errors = Count(Findings, Severity::Error);
   wxLogMessage(wxGetTranslation("Checked %d part description files and the merge file: %d devices, %d errors, %d warnings."),
                static_cast<int>(Paths.size()), static_cast<int>(Devices.size()), static_cast<int>(Errors),

@@ -3,10 +3,37 @@
 
 #include "common/logging.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <wx/app.h>
 #include <wx/log.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+
+void PrepareProcess() {
+  for (int Standard = 0; Standard <= 2; ++Standard) {
+    if (fcntl(Standard, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open takes the lowest free number, which is this one.
+    const int Opened = open("/dev/null", O_RDONLY);
+    if (Opened >= 0 && Opened != Standard) close(Opened);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+bool FlushStandardOutput(std::string& Reason) {
+  errno = 0;
+  const bool Flushed = std::fflush(stdout) == 0;
+  if (Flushed && !std::ferror(stdout)) return true;
+  // An earlier write that failed left only the stream's error mark, not its errno.
+  Reason = Flushed || errno == 0 ? "a write failed" : std::strerror(errno);
+  return false;
+}
 
 ConsoleSession::BuildCheck::BuildCheck() { wxAppConsole::CheckBuildOptions(WX_BUILD_OPTIONS_SIGNATURE, "program"); }
 

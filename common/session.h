@@ -4,6 +4,21 @@
 #include <wx/init.h>
 
 #include <functional>
+#include <string>
+
+/// Makes the process safe to write output from, whatever it was started with;
+/// call first in main. A standard descriptor that was closed is opened on
+/// /dev/null for reading only: no file the program opens can then take its
+/// number, so log lines never land in the output, and writes to it still
+/// fail as they would have. SIGPIPE and SIGXFSZ are ignored, so that a reader
+/// going away or a file size limit makes a write fail and be handled rather
+/// than end the process.
+void PrepareProcess();
+
+/// Flushes standard output. False when anything written to it since the
+/// start failed (a closed descriptor, a full disk, a reader gone), with Reason
+/// the system's error text.
+bool FlushStandardOutput(std::string& Reason);
 
 /// While it lives, wxWidgets is initialised (after the build-options check,
 /// without the command line, which the programs' parsers read bytes intact)
