@@ -14,6 +14,8 @@
 #include "xml/load.h"
 #include "xml/print.h"
 
+#include <sys/stat.h>
+
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -50,16 +52,36 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
   wxLogVerbose("%s", WxBytes(Where + ": " + Result.Reason));
 }
 
-// The device of one file, built into Holder, with what that logs.
-void ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
-                 const RunSettings& Settings, const ExtractOptions& Options) {
+// The file the output path names when the run starts (links followed), so
+// that an input which is that file is never replaced by the output.
+FileIdentity OutputFile(const std::string& Path) {
+  struct stat Status;
+  if (stat(Path.c_str(), &Status) != 0) return {};
+  return {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
+}
+
+// Saving over an input would destroy it, and a later run would miss it.
+bool IsOutputFile(const FileIdentity& Input, const FileIdentity& Output, const RunSettings& Settings,
+                  const std::string& InputPath) {
+  if (!Input.IsFile() || !(Input == Output)) return false;
+  wxLogError(wxGetTranslation("The output file \"%s\" is the input file \"%s\", aborting."),
+             WxBytes(Settings.PartDesciptionName), WxBytes(InputPath));
+  return true;
+}
+
+// The device of one file, built into Holder, with what that logs. False when
+// the file gave a device and is the output file.
+bool ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
+                 const RunSettings& Settings, const ExtractOptions& Options, const FileIdentity& Output) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
   if (!File.Doc) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     LogLoadFailure(Path, File.Result);
-    return;
+    return true;
   }
   WriteDevice(*File.Doc, Holder, MergeKeys, Path, Options);
+  // An earlier aggregate among the part files gives no device, and may be replaced.
+  return !Holder.first_child() || !IsOutputFile(File.Result.File, Output, Settings, Path);
 }
 
 // The output file written while the devices are: each device is written
@@ -151,10 +173,11 @@ class DevicesInOrder {
 
 // Each device is built as soon as its file is loaded, whichever that is, so
 // that one large file does not hold up the loads of those after it, and the
-// document is freed at once.
-void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
+// document is freed at once. False when a file that gave a device is the
+// output file.
+bool WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
                   const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
-                  LoadFunction Load, DeviceStream* Stream) {
+                  LoadFunction Load, DeviceStream* Stream, const FileIdentity& Output) {
   if (!Load) {
     // A dump shows the trees; otherwise what is only written is held as it is written.
     const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
@@ -163,6 +186,7 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
   const MergeKeyIndex MergeKeys(MergeIn);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
   DevicesInOrder Devices(DevicesElement, xmls_to_process.size(), Stream);
+  bool OutputIsNoInput = true;
   for (size_t Done = 0; Done < xmls_to_process.size(); ++Done) {
     TakenFile Taken = Loader.Take();
     const pugi::xml_node Holder = Devices.NewHolder();
@@ -170,22 +194,24 @@ void WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
     std::vector<DeferredLog::Line> Lines;
     if (Devices.IsNext(Taken.Index)) {
       // Its lines go out as they come.
-      ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options);
+      OutputIsNoInput &= ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
     } else {
       DeferredLog Log;
-      ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options);
+      OutputIsNoInput &= ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
       Lines = Log.TakeLines();
     }
     Devices.Built(Taken.Index, Holder, std::move(Lines));
   }
+  return OutputIsNoInput;
 }
 
-bool LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
+// The merge file's load; the file read is in its result.
+LoadResult LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
   const LoadResult Loaded = LoadXMLFile(Path, MergeIn);
-  if (Loaded) return true;
+  if (Loaded) return Loaded;
   wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"), WxBytes(Path));
   LogLoadFailure(Path, Loaded);
-  return false;
+  return Loaded;
 }
 
 bool ReportSave(const SaveResult& Saved, const std::string& Path) {
@@ -221,15 +247,20 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_document DocOut;
   AppendDeclaration(DocOut);
   AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
+  const FileIdentity Output = OutputFile(Settings.PartDesciptionName);
   pugi::xml_document MergeIn;
-  if (!LoadMergeFile(Settings.PartDesciptionNameMerge, MergeIn)) return ExitMergeFile;
+  const LoadResult MergeLoaded = LoadMergeFile(Settings.PartDesciptionNameMerge, MergeIn);
+  if (!MergeLoaded) return ExitMergeFile;
+  if (IsOutputFile(MergeLoaded.File, Output, Settings, Settings.PartDesciptionNameMerge)) return ExitSaveFailed;
   AppendComment(DocOut, "test output, this works file");
   const ExtractOptions Options = ExtractOptionsOf(Settings);
   MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, Options);
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
   const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
-  WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get());
+  if (!WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get(), Output)) {
+    return ExitSaveFailed;
+  }
   if (Settings.dump_b) {
     dump_to_stdout(DocOut, 0);
     if (!DumpWritten()) return ExitDumpFailed;

@@ -1025,11 +1025,10 @@ uint64_t LargestFile() {
   return Memory / 4;
 }
 
-// Reads the open regular file into Buffer, NUL-terminated; Size excludes the
-// terminator. A file that grows meanwhile is read up to the size it had.
-LoadResult ReadOpenFile(int File, ByteBlock& Buffer, size_t& Size) {
-  struct stat Status;
-  if (fstat(File, &Status) != 0) return SystemFailure(errno);
+// Reads the open file of Status into Buffer, NUL-terminated, when it is a
+// regular file; Size excludes the terminator. A file that grows meanwhile is
+// read up to the size it had.
+LoadResult ReadRegularFile(int File, const struct stat& Status, ByteBlock& Buffer, size_t& Size) {
   if (!S_ISREG(Status.st_mode)) return Failed("not a regular file");
   if (static_cast<uint64_t>(Status.st_size) > LargestFile()) return Failed("out of memory", true);
   const size_t Capacity = static_cast<size_t>(Status.st_size);
@@ -1046,6 +1045,14 @@ LoadResult ReadOpenFile(int File, ByteBlock& Buffer, size_t& Size) {
   return Loaded();
 }
 
+LoadResult ReadOpenFile(int File, ByteBlock& Buffer, size_t& Size) {
+  struct stat Status;
+  if (fstat(File, &Status) != 0) return SystemFailure(errno);
+  LoadResult Result = ReadRegularFile(File, Status, Buffer, Size);
+  Result.File = {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
+  return Result;
+}
+
 }  // namespace
 
 LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
@@ -1060,7 +1067,9 @@ LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const s
   const LoadResult Read = ReadOpenFile(File, Buffer, Size);
   close(File);
   if (!Read) return Read;
-  return LoadBuffer(Buffer.get(), Size, Doc, Keep, Places, ScanPath::Best);
+  LoadResult Parsed = LoadBuffer(Buffer.get(), Size, Doc, Keep, Places, ScanPath::Best);
+  Parsed.File = Read.File;
+  return Parsed;
 }
 
 LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,16 @@ struct KeepRule {
   bool Attributes = true;
 };
 
+/// Which file a load read: its device and inode numbers, 0 and 0 when no file
+/// was opened (a string, or a path that does not open).
+struct FileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+
+  bool IsFile() const { return Device != 0 || Inode != 0; }
+  bool operator==(const FileIdentity& Other) const { return Device == Other.Device && Inode == Other.Inode; }
+};
+
 /// What a load gave: on failure, why, and where in the file when the fault
 /// is at a place in it.
 struct LoadResult {
@@ -57,6 +68,7 @@ struct LoadResult {
   unsigned long Line = 0;     // 1-based; 0 when the fault has no place in the file
   unsigned long Column = 0;   // 1-based, counted in bytes
   bool ResourceShortage = false;  // memory, descriptors or an interrupted read, not the file's content
+  FileIdentity File;              // the file read, whether it loaded or not
 
   explicit operator bool() const { return Loaded; }
 };
