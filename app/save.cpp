@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -103,33 +105,51 @@ mode_t CreationMode(const std::string& Path) {
   return 0666 & ~Mask;
 }
 
-// The temporary file is hidden, so that a run over the output's directory
-// never takes it for a part description file, and its name is cut short
-// where it would not fit the file system's limit on names.
-std::string TemporaryPattern(const std::string& Path) {
+std::string NameOf(const std::string& Path) {
   const size_t Slash = Path.rfind('/');
-  std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-  const size_t Decoration = std::strlen(".") + std::strlen(".XXXXXX");
-  if (Name.size() + Decoration > NAME_MAX) Name.resize(NAME_MAX - Decoration);
-  return DirectoryOf(Path) + "/." + Name + ".XXXXXX";
+  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-// The temporary file's name while it exists, for the signal handler to
+// A name for the temporary file that no other run picks: hidden, so that a
+// run over the output's directory never takes it for a part description
+// file, and cut short where it would not fit the file system's limit on names.
+std::string TemporaryName(const std::string& Name) {
+  static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char Random[6];
+  if (getrandom(Random, sizeof Random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof Random)) {
+    // No entropy yet: the clock and the process tell runs apart, and a name
+    // taken all the same is only tried again.
+    struct timespec Now;
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    const uint64_t Mixed = static_cast<uint64_t>(Now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(getpid());
+    for (size_t i = 0; i < sizeof Random; ++i) Random[i] = static_cast<unsigned char>(Mixed >> (8 * i));
+  }
+  std::string Temporary = "." + Name;
+  const size_t Room = NAME_MAX - std::strlen(".") - sizeof Random;
+  if (Temporary.size() > Room) Temporary.resize(Room);
+  Temporary += '.';
+  for (unsigned char Byte : Random) Temporary += Letters[Byte % (sizeof Letters - 1)];
+  return Temporary;
+}
+
+// The temporary file's name while it has one, for the signal handler to
 // remove: a handler can reach nothing but globals.
+int PendingDirectory = -1;
 char PendingTemporary[PATH_MAX + 1];
 volatile std::sig_atomic_t TemporaryPending = 0;
 const int EndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void RemoveTemporaryAndEnd(int Signal) {
-  if (TemporaryPending) unlink(PendingTemporary);
+  if (TemporaryPending) unlinkat(PendingDirectory, PendingTemporary, 0);
   std::signal(Signal, SIG_DFL);
   std::raise(Signal);
 }
 
 }  // namespace
 
-// While it lives, a signal that ends the process removes the temporary file
-// it tracks first.
+// While it lives, a signal that ends the process removes the named temporary
+// file it tracks first. A file without a name needs no removing: the system
+// frees it with the process, however the process ends.
 class TemporaryGuard {
  public:
   TemporaryGuard() {
@@ -148,17 +168,33 @@ class TemporaryGuard {
   TemporaryGuard(const TemporaryGuard&) = delete;
   TemporaryGuard& operator=(const TemporaryGuard&) = delete;
 
-  /// mkstemp on Pattern, the file tracked from the moment it exists.
-  int Create(std::string& Pattern) {
-    sigset_t Previous;
-    pthread_sigmask(SIG_BLOCK, &Ending_, &Previous);
-    const int File = mkstemp(&Pattern[0]);
-    if (File >= 0 && Pattern.size() <= PATH_MAX) {
-      std::memcpy(PendingTemporary, Pattern.c_str(), Pattern.size() + 1);
-      TemporaryPending = 1;
+  /// A fresh hidden name in Directory, after Prefix, for a temporary file of
+  /// Target's: Make(Name) gives the file that name and says whether it did,
+  /// setting errno; a name taken already is tried again with another. The
+  /// name is tracked from the moment it exists. Empty when no name could be
+  /// made, with errno telling why.
+  template <typename Maker>
+  std::string Name(int Directory, const std::string& Prefix, const std::string& Target, const Maker& Make) {
+    for (int Attempt = 0; Attempt < 100; ++Attempt) {
+      const std::string Candidate = Prefix + TemporaryName(Target);
+      sigset_t Previous;
+      pthread_sigmask(SIG_BLOCK, &Ending_, &Previous);
+      const bool Made = Make(Candidate);
+      const int Error = errno;
+      if (Made && Candidate.size() <= PATH_MAX) {
+        PendingDirectory = Directory;
+        std::memcpy(PendingTemporary, Candidate.c_str(), Candidate.size() + 1);
+        TemporaryPending = 1;
+      }
+      pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
+      if (Made) return Candidate;
+      if (Error != EEXIST) {
+        errno = Error;
+        return "";
+      }
     }
-    pthread_sigmask(SIG_SETMASK, &Previous, nullptr);
-    return File;
+    errno = EEXIST;
+    return "";
   }
 
   /// The file is gone or renamed: nothing to remove any more.
@@ -171,18 +207,46 @@ class TemporaryGuard {
 
 namespace {
 
+// The output's directory, opened once: every later step is taken relative to
+// it, so that a directory renamed during the run takes the file with it. A
+// directory that may be written and searched but not read still serves,
+// without the flush at the end; ReadError then says why.
+int OpenDirectory(const std::string& Directory, int& ReadError) {
+  const int Handle = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Handle >= 0 || errno != EACCES) return Handle;
+  ReadError = errno;
+  return open(Directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // After the rename the file is saved; a directory that cannot be flushed
 // costs only durability.
-std::string SyncDirectory(const std::string& Directory) {
-  const int Handle = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Handle < 0 || fsync(Handle) != 0) {
-    const std::string Note = std::string("saved, but the directory could not be flushed to disk: ") +
-                             std::strerror(errno);
-    if (Handle >= 0) close(Handle);
-    return Note;
-  }
-  close(Handle);
-  return "";
+std::string SyncDirectory(int Directory, const std::string& Prefix, int ReadError) {
+  const int Handle = Directory != AT_FDCWD ? Directory : open((Prefix + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int Error = ReadError ? ReadError : Handle < 0 || fsync(Handle) != 0 ? errno : 0;
+  if (Handle >= 0 && Handle != Directory) close(Handle);
+  if (Error == 0) return "";
+  return std::string("saved, but the directory could not be flushed to disk: ") + std::strerror(Error);
+}
+
+// A file in Directory that has no name yet, where the system can make one and
+// name it later (through /proc, which needs no privilege); -1 elsewhere.
+int OpenUnnamed(int Directory, const std::string& Prefix) {
+  if (access("/proc/self/fd", X_OK) != 0) return -1;
+  return openat(Directory, (Prefix + ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// The temporary file for Name in Directory (names in it start with Prefix):
+// one without a name where the system allows, else a hidden one, whose name
+// goes to Temporary. -1, with errno, when none can be made.
+int CreateTemporary(int Directory, const std::string& Prefix, const std::string& Name, TemporaryGuard& Guard,
+                    std::string& Temporary) {
+  int File = OpenUnnamed(Directory, Prefix);
+  if (File >= 0) return File;
+  Temporary = Guard.Name(Directory, Prefix, Name, [Directory, &File](const std::string& Candidate) {
+    File = openat(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    return File >= 0;
+  });
+  return File;
 }
 
 // How a save to a path goes.
@@ -220,8 +284,15 @@ bool DescriptorsFree(int File, unsigned Count) {
 
 }  // namespace
 
-StreamedSave::StreamedSave(std::string Target, std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard)
-    : Target_(std::move(Target)), Temporary_(std::move(Temporary)), File_(File), Guard_(std::move(Guard)) {}
+StreamedSave::StreamedSave(int Directory, std::string Prefix, int DirectoryReadError, std::string Name,
+                           std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard)
+    : Directory_(Directory),
+      Prefix_(std::move(Prefix)),
+      DirectoryReadError_(DirectoryReadError),
+      Name_(std::move(Name)),
+      Temporary_(std::move(Temporary)),
+      File_(File),
+      Guard_(std::move(Guard)) {}
 
 std::unique_ptr<StreamedSave> StreamedSave::Begin(const std::string& Path, unsigned DescriptorsToLeave) {
   std::string Target;
@@ -233,25 +304,39 @@ std::unique_ptr<StreamedSave> StreamedSave::Begin(const std::string& Path, unsig
 }
 
 std::unique_ptr<StreamedSave> StreamedSave::Create(const std::string& Target, SaveResult& Refusal) {
-  std::string Temporary = TemporaryPattern(Target);
   auto Guard = std::make_unique<TemporaryGuard>();
-  const int File = Guard->Create(Temporary);
+  int ReadError = 0;
+  std::string Prefix;
+  std::string Temporary;
+  int Directory = OpenDirectory(DirectoryOf(Target), ReadError);
+  int File = Directory >= 0 ? CreateTemporary(Directory, Prefix, NameOf(Target), *Guard, Temporary) : -1;
+  if (File < 0 && (errno == EMFILE || errno == ENFILE)) {
+    // No descriptor to spare for the directory as well: the steps go by path.
+    if (Directory >= 0) close(Directory);
+    Directory = AT_FDCWD;
+    ReadError = 0;
+    Prefix = DirectoryOf(Target) + "/";
+    File = CreateTemporary(Directory, Prefix, NameOf(Target), *Guard, Temporary);
+  }
   if (File < 0) {
     Refusal = Failure("cannot create a temporary file", errno);
+    if (Directory >= 0) close(Directory);
     return nullptr;
   }
+  // The save owns the directory and the file from here, and closes them.
+  auto Save = std::unique_ptr<StreamedSave>(new StreamedSave(Directory, Prefix, ReadError, Prefix + NameOf(Target),
+                                                             std::move(Temporary), File, std::move(Guard)));
   if (fchmod(File, CreationMode(Target)) != 0) {
     Refusal = Failure("cannot set the file mode", errno);
-    close(File);
-    unlink(Temporary.c_str());
     return nullptr;
   }
-  return std::unique_ptr<StreamedSave>(new StreamedSave(Target, std::move(Temporary), File, std::move(Guard)));
+  return Save;
 }
 
 StreamedSave::~StreamedSave() {
   if (File_ >= 0) close(File_);
-  if (!Committed_) unlink(Temporary_.c_str());
+  if (!Committed_ && !Temporary_.empty()) unlinkat(Directory_, Temporary_.c_str(), 0);
+  if (Directory_ != AT_FDCWD) close(Directory_);
 }
 
 void StreamedSave::Written(uint64_t Size) {
@@ -262,17 +347,31 @@ void StreamedSave::Written(uint64_t Size) {
   Started_ = Size;
 }
 
+// The complete file, still without a name, gets a temporary one to be
+// renamed from: a name cannot be given over an existing file.
+SaveResult StreamedSave::NameFile() {
+  if (!Temporary_.empty()) return Success();
+  const std::string Self = "/proc/self/fd/" + std::to_string(File_);
+  Temporary_ = Guard_->Name(Directory_, Prefix_, NameOf(Name_), [this, &Self](const std::string& Name) {
+    return linkat(AT_FDCWD, Self.c_str(), Directory_, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+  return Temporary_.empty() ? Failure("cannot name the file", errno) : Success();
+}
+
 SaveResult StreamedSave::Commit(int WriteError) {
   SaveResult Result = WriteError != 0 ? Failure("cannot write", WriteError) : Success();
   if (Result && fsync(File_) != 0) Result = Failure("cannot flush to disk", errno);
+  if (Result) Result = NameFile();
   if (close(File_) != 0 && Result) Result = Failure("cannot write", errno);
   File_ = -1;
-  if (Result && rename(Temporary_.c_str(), Target_.c_str()) != 0) Result = Failure("cannot rename", errno);
-  if (!Result) unlink(Temporary_.c_str());
+  if (Result && renameat(Directory_, Temporary_.c_str(), Directory_, Name_.c_str()) != 0) {
+    Result = Failure("cannot rename", errno);
+  }
+  if (!Result && !Temporary_.empty()) unlinkat(Directory_, Temporary_.c_str(), 0);
   Committed_ = true;
   Guard_->Release();
   if (!Result) return Result;
-  return Success(SyncDirectory(DirectoryOf(Target_)));
+  return Success(SyncDirectory(Directory_, Prefix_, DirectoryReadError_));
 }
 
 SaveResult SaveFile(const std::string& Path, const ContentWriter& Write) {

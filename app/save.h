@@ -22,10 +22,14 @@ struct SaveResult {
 
 /// Writes what Write writes to Path.
 /// - A regular file (or a new one) is replaced atomically: the content goes to
-///   a hidden temporary file beside it, flushed to disk and renamed over it,
-///   so the earlier file stays intact until the new one is complete. The file
-///   gets the mode an existing file has, else 0666 less the umask. TERM, INT
-///   and HUP during the save remove the temporary file before the process ends.
+///   a temporary file in its directory, flushed to disk and renamed over it,
+///   so the earlier file stays intact until the new one is complete. The
+///   temporary file has no name until it is complete where the file system
+///   allows, so that no way of ending the process leaves it behind; elsewhere
+///   it is hidden, and TERM, INT and HUP remove it before the process ends.
+///   The directory is opened once and every step taken in it, so a directory
+///   renamed meanwhile takes the file along. The file gets the mode an
+///   existing file has, else 0666 less the umask.
 /// - /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are
 ///   written through that open descriptor, as the shell opened it.
 /// - A character device, FIFO or socket is written in place.
@@ -36,11 +40,11 @@ SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
 class TemporaryGuard;
 
 /// A save written while the run goes on, for the usual case of SaveFile: a
-/// regular or new file replaced atomically. Begin creates the hidden
-/// temporary file at once; the caller writes the content to File(), and
-/// Commit flushes it, renames it over the target and flushes the directory,
-/// with the reasons SaveFile gives. Until then the earlier file stays intact;
-/// TERM, INT and HUP, or destroying the save, remove the temporary file.
+/// regular or new file replaced atomically. Begin creates the temporary file
+/// at once; the caller writes the content to File(), and Commit flushes it,
+/// names it, renames it over the target and flushes the directory, with the
+/// reasons SaveFile gives. Until then the earlier file stays intact;
+/// destroying the save removes the temporary file.
 class StreamedSave {
  public:
   /// Null when Path is no file to replace atomically, when its temporary
@@ -63,13 +67,18 @@ class StreamedSave {
 
  private:
   friend SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
-  StreamedSave(std::string Target, std::string Temporary, int File, std::unique_ptr<TemporaryGuard> Guard);
+  StreamedSave(int Directory, std::string Prefix, int DirectoryReadError, std::string Name, std::string Temporary,
+               int File, std::unique_ptr<TemporaryGuard> Guard);
   /// The temporary file for replacing Target; null, with the reason, when it
   /// cannot be made.
   static std::unique_ptr<StreamedSave> Create(const std::string& Target, SaveResult& Refusal);
+  SaveResult NameFile();
 
-  std::string Target_;
-  std::string Temporary_;
+  int Directory_;            // the target's directory, open; AT_FDCWD when no descriptor was free
+  std::string Prefix_;       // with AT_FDCWD, the directory's path and a slash, which every name starts with
+  int DirectoryReadError_;   // why it could not be opened for reading (and flushing); 0 when it could
+  std::string Name_;         // the target's name in it
+  std::string Temporary_;    // the temporary file's name in it; empty while it has none
   int File_;
   std::unique_ptr<TemporaryGuard> Guard_;
   uint64_t Started_ = 0;  // bytes already on their way to disk
