@@ -71,30 +71,62 @@ Listing ListDirectory(const std::string& Directory, bool IsImportDir) {
   return Listed;
 }
 
-// Lists Directory; each path found is Prefix, a separator and the name. A
-// directory reached by several paths is walked under the first of them. An
-// entry listed as a regular file is one, as examining it would say; any other
-// is examined.
-void Walk(const std::string& Directory, const std::string& Prefix, bool IsImportDir,
-          std::set<DirectoryId>& Entered, std::vector<std::string>& Files) {
-  const Listing Listed = ListDirectory(Directory, IsImportDir);
-  for (const Entry& Found : Listed.Entries) {
-    const std::string Path = Prefix + "/" + Found.Name;
-    // A path too long for the system fails to be examined, as it would fail to open.
-    if (Listed.Searchable && Found.Type == DT_REG && Path.size() < PATH_MAX) {
-      if (IsPartDescriptionName(Found.Name)) Files.push_back(Path);
+// A directory being walked: the path its entries are found under, what it
+// holds, and the next entry to take.
+struct Walked {
+  std::string Prefix;
+  Listing Listed;
+  size_t Next = 0;
+};
+
+// What an entry of a directory is to the walk.
+enum class Found { Nothing, PartFile, NewDirectory };
+
+// What the entry Listed at Path is. An entry listed as a regular file is one,
+// as examining it would say; any other is examined. A directory is new when
+// the walk has not reached it by another path.
+Found Examine(const Entry& Listed, bool Searchable, const std::string& Path, std::set<DirectoryId>& Entered) {
+  // A path too long for the system fails to be examined, as it would fail to open.
+  if (Searchable && Listed.Type == DT_REG && Path.size() < PATH_MAX) {
+    return IsPartDescriptionName(Listed.Name) ? Found::PartFile : Found::Nothing;
+  }
+  struct stat Status;
+  if (stat(Path.c_str(), &Status) != 0) {
+    wxLogWarning(wxGetTranslation("Cannot examine \"%s\": %s, skipping."), WxBytes(Path), WxBytes(std::strerror(errno)));
+    return Found::Nothing;
+  }
+  if (S_ISDIR(Status.st_mode)) {
+    return Entered.insert({Status.st_dev, Status.st_ino}).second ? Found::NewDirectory : Found::Nothing;
+  }
+  return S_ISREG(Status.st_mode) && IsPartDescriptionName(Listed.Name) ? Found::PartFile : Found::Nothing;
+}
+
+// Lists ImportDir and, depth first in byte order, every directory below it;
+// each path found is the prefix of its directory, a separator and the name.
+// A directory reached by several paths is walked under the first of them.
+// The directories being walked are held on a stack of their own, so that no
+// depth of nesting can run the call stack out.
+void Walk(const std::string& ImportDir, const std::string& Prefix, std::set<DirectoryId>& Entered,
+          std::vector<std::string>& Files) {
+  std::vector<Walked> Stack;
+  Stack.push_back({Prefix, ListDirectory(ImportDir, true)});
+  while (!Stack.empty()) {
+    Walked& Top = Stack.back();
+    if (Top.Next == Top.Listed.Entries.size()) {
+      Stack.pop_back();
       continue;
     }
-    struct stat Status;
-    if (stat(Path.c_str(), &Status) != 0) {
-      wxLogWarning(wxGetTranslation("Cannot examine \"%s\": %s, skipping."), WxBytes(Path),
-                   WxBytes(std::strerror(errno)));
-      continue;
-    }
-    if (S_ISDIR(Status.st_mode)) {
-      if (Entered.insert({Status.st_dev, Status.st_ino}).second) Walk(Path, Path, false, Entered, Files);
-    } else if (S_ISREG(Status.st_mode) && IsPartDescriptionName(Found.Name)) {
-      Files.push_back(Path);
+    const Entry& Listed = Top.Listed.Entries[Top.Next++];
+    std::string Path = Top.Prefix + "/" + Listed.Name;
+    switch (Examine(Listed, Top.Listed.Searchable, Path, Entered)) {
+      case Found::PartFile:
+        Files.push_back(std::move(Path));
+        break;
+      case Found::NewDirectory:
+        Stack.push_back({Path, ListDirectory(Path, false)});
+        break;
+      case Found::Nothing:
+        break;
     }
   }
 }
@@ -108,7 +140,7 @@ std::vector<std::string> FindPartDescriptionFiles(const std::string& ImportDir) 
   if (stat(ImportDir.c_str(), &Status) == 0) Entered.insert({Status.st_dev, Status.st_ino});
   std::string Prefix = ImportDir;
   while (!Prefix.empty() && Prefix.back() == '/') Prefix.pop_back();
-  Walk(ImportDir, Prefix, true, Entered, Files);
+  Walk(ImportDir, Prefix, Entered, Files);
   std::sort(Files.begin(), Files.end());
   return Files;
 }

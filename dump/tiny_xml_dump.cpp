@@ -42,6 +42,21 @@ void PrintElementLines(const pugi::xml_node& pParent, unsigned indent) {
   }
 }
 
+// One node's line (an element's attribute lines with it), without its children.
+void PrintNodeLine(const pugi::xml_node& pNode, unsigned indent) {
+  std::printf("%s", getIndent(indent));
+  switch (KindOf(pNode)) {
+    case Document: std::printf("Document"); break;
+    case Element: PrintElementLines(pNode, indent); break;
+    case Comment: std::printf("Comment: [%s]", pNode.value()); break;
+    case Unknown: std::printf("Unknown"); break;
+    case Text: std::printf("Text: [%s]", pNode.value()); break;
+    case Declaration: std::printf("Declaration"); break;
+    case Other: break;
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 const char* getIndent(unsigned int numIndents) {
@@ -75,17 +90,21 @@ int dump_attribs_to_stdout(const pugi::xml_node& pElement, unsigned int indent) 
 
 void dump_to_stdout(const pugi::xml_node& pParent, unsigned int indent) {
   if (!pParent) return;
-  const NodeKind t = KindOf(pParent);
-  std::printf("%s", getIndent(indent));
-  switch (t) {
-    case Document: std::printf("Document"); break;
-    case Element: PrintElementLines(pParent, indent); break;
-    case Comment: std::printf("Comment: [%s]", pParent.value()); break;
-    case Unknown: std::printf("Unknown"); break;
-    case Text: std::printf("Text: [%s]", pParent.value()); break;
-    case Declaration: std::printf("Declaration"); break;
-    case Other: break;
+  // Node by node in document order, through the tree's own links rather than
+  // by recursion, so that no depth of nesting can run the stack out.
+  pugi::xml_node pNode = pParent;
+  for (;;) {
+    PrintNodeLine(pNode, indent);
+    if (pNode.first_child()) {
+      pNode = pNode.first_child();
+      ++indent;
+      continue;
+    }
+    while (pNode != pParent && !pNode.next_sibling()) {
+      pNode = pNode.parent();
+      --indent;
+    }
+    if (pNode == pParent) return;
+    pNode = pNode.next_sibling();
   }
-  std::printf("\n");
-  for (const pugi::xml_node& pChild : pParent.children()) dump_to_stdout(pChild, indent + 1);
 }

@@ -83,17 +83,28 @@ Matches FindSection(const pugi::xml_node& ParentDocumentElement, const std::stri
 
 // Appends to Into a copy of Source's children, each child of Source freed
 // once it is copied. Elements are taken level by level, so that even one
-// huge child is never held twice.
+// huge child is never held twice, and entered and left through the trees'
+// own links rather than by recursion, so that no depth of nesting can run the
+// stack out.
 void MoveChildren(pugi::xml_node Source, pugi::xml_node Into) {
-  while (const pugi::xml_node Child = Source.first_child()) {
-    if (Child.type() == pugi::node_element) {
-      pugi::xml_node Copy = Into.append_child(Child.name());
-      for (const pugi::xml_attribute& Attribute : Child.attributes()) Copy.append_copy(Attribute);
-      MoveChildren(Child, Copy);
+  pugi::xml_node From = Source;  // the element being emptied
+  pugi::xml_node To = Into;      // its copy
+  for (;;) {
+    const pugi::xml_node Child = From.first_child();
+    if (!Child) {
+      if (From == Source) return;
+      const pugi::xml_node Emptied = From;
+      From = From.parent();
+      To = To.parent();
+      From.remove_child(Emptied);
+    } else if (Child.type() == pugi::node_element) {
+      To = To.append_child(Child.name());
+      for (const pugi::xml_attribute& Attribute : Child.attributes()) To.append_copy(Attribute);
+      From = Child;
     } else {
-      Into.append_copy(Child);
+      To.append_copy(Child);
+      From.remove_child(Child);
     }
-    Source.remove_child(Child);
   }
 }
 

@@ -223,33 +223,57 @@ void AppendClosingLine(const char* Name, unsigned Depth, Output& Out) {
   AppendEndTag(Name, Out);
 }
 
-void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
-  const char* const Name = Element.name();
+// An element whose content does not print on lines of its own: none, what
+// ContentPrinter left in its place, or one text.
+void AppendInlineElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
   AppendOpenStartTag(Element, Depth, Out);
   const pugi::xml_node First = Element.first_child();
   if (!First) {
     Out.Put(" />", 3);
-    return;
-  }
-  const pugi::xml_node_type FirstType = First.type();
-  const pugi::xml_node Second = First.next_sibling();
-  // What ContentPrinter leaves in an element in place of its content.
-  if (!Second && FirstType == pugi::node_pi && std::strcmp(First.name(), PrintedContentName) == 0) {
+  } else if (First.type() == pugi::node_pi) {
     Out.Put(First.value());
-    return;
-  }
-  Out.Put('>');
-  if (!Second && IsText(FirstType)) {
-    PrintNode(First, FirstType, Depth + 1, Out);
   } else {
-    for (pugi::xml_node Child = First; Child; Child = Child.next_sibling()) {
-      PrintChildOfMany(Child, Depth, Out);
-      Out.MayDrain();
-    }
-    AppendClosingLine(Name, Depth, Out);
+    Out.Put('>');
+    PrintNode(First, First.type(), Depth + 1, Out);
+    AppendEndTag(Element.name(), Out);
+  }
+}
+
+// An element and everything below it. Elements whose children print on lines
+// of their own are entered and left through the tree's own links, not by
+// recursion, so that no depth of nesting can run the stack out.
+void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
+  if (!PrintsChildrenOnLines(Element.first_child())) {
+    AppendInlineElement(Element, Depth, Out);
     return;
   }
-  AppendEndTag(Name, Out);
+  AppendOpenStartTag(Element, Depth, Out);
+  Out.Put('>');
+  pugi::xml_node Open = Element;  // the innermost element entered and not yet closed
+  pugi::xml_node Child = Element.first_child();
+  for (;;) {
+    if (!Child) {
+      AppendClosingLine(Open.name(), Depth, Out);
+      if (Open == Element) return;
+      Child = Open.next_sibling();
+      Open = Open.parent();
+      --Depth;
+      Out.MayDrain();
+      continue;
+    }
+    const pugi::xml_node_type Type = Child.type();
+    if (!IsText(Type)) Out.Put('\n');
+    if (Type == pugi::node_element && PrintsChildrenOnLines(Child.first_child())) {
+      AppendOpenStartTag(Child, ++Depth, Out);
+      Out.Put('>');
+      Open = Child;
+      Child = Child.first_child();
+      continue;
+    }
+    PrintNode(Child, Type, Depth + 1, Out);
+    Out.MayDrain();
+    Child = Child.next_sibling();
+  }
 }
 
 // Without indentation. Field values are escaped like texts, so that a value a
