@@ -10,10 +10,9 @@
 
 namespace {
 
-LoadedFile FailedLoad(std::string Reason, bool ResourceShortage) {
+LoadedFile Failed(LoadResult Result) {
   LoadedFile File;
-  File.Result.Reason = std::move(Reason);
-  File.Result.ResourceShortage = ResourceShortage;
+  File.Result = std::move(Result);
   return File;
 }
 
@@ -22,13 +21,13 @@ LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
   try {
     return Load(Path);
   } catch (const std::bad_alloc&) {
-    return FailedLoad("out of memory", true);
+    return Failed(FailedLoad(LoadFault::OutOfMemory));
   } catch (const std::system_error& Error) {
-    return FailedLoad(Error.what(), true);
+    return Failed(FailedLoad(LoadFault::System, "", Error.code().value()));
   } catch (const std::exception& Error) {
-    return FailedLoad(Error.what(), false);
+    return Failed(FailedLoad(LoadFault::Unexpected, Error.what()));
   } catch (...) {
-    return FailedLoad("unknown failure", false);
+    return Failed(FailedLoad(LoadFault::Unexpected, "unknown failure"));
   }
 }
 
@@ -117,7 +116,7 @@ TakenFile FileLoader::Take() {
   } else {
     Taken = TakeLoaded();
   }
-  if (Taken.File.Result.ResourceShortage) {
+  if (Taken.File.Result.IsResourceShortage()) {
     // The loads under way may hold the descriptors or memory it lacked.
     WaitForLoadsUnderWay();
     Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);

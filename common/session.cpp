@@ -12,10 +12,25 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
+namespace {
+
+// Memory set aside at start and given back before a failure is logged, so
+// that the log line can be formatted when memory has run out.
+void* MemoryReserve = nullptr;
+
+}  // namespace
+
+void ReleaseMemoryReserve() {
+  std::free(MemoryReserve);
+  MemoryReserve = nullptr;
+}
+
 void PrepareProcess() {
+  MemoryReserve = std::malloc(256 << 10);
   for (int Standard = 0; Standard <= 2; ++Standard) {
     if (fcntl(Standard, F_GETFD) >= 0 || errno != EBADF) continue;
     // open takes the lowest free number, which is this one.
@@ -41,11 +56,22 @@ ConsoleSession::ConsoleSession() : Initializer_(Argc_, static_cast<wxChar**>(nul
   if (IsOk()) InstallByteLogging();
 }
 
+void LogUnexpectedFailure(const char* What) {
+  ReleaseMemoryReserve();
+  try {
+    wxLogError("Unexpected failure: %s, aborting.", wxString::From8BitData(What));
+  } catch (...) {
+    // Not even the log line could be made: a fixed one, written as it stands.
+    static const char Line[] = "Error: Unexpected failure, aborting.\n";
+    static_cast<void>(write(STDERR_FILENO, Line, sizeof Line - 1));
+  }
+}
+
 int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus) {
   try {
     return Run();
   } catch (const std::exception& Failure) {
-    wxLogError("Unexpected failure: %s, aborting.", wxString::From8BitData(Failure.what()));
+    LogUnexpectedFailure(Failure.what());
     return UnexpectedStatus;
   }
 }

@@ -15,6 +15,14 @@
 /// than end the process.
 void PrepareProcess();
 
+/// Gives back the memory PrepareProcess set aside, so that what fails for want
+/// of memory can still be logged. Call before logging such a failure.
+void ReleaseMemoryReserve();
+
+/// An error line "Unexpected failure: What, aborting.", or a fixed one written
+/// straight to standard error when not even that can be made.
+void LogUnexpectedFailure(const char* What);
+
 /// Flushes standard output. False when anything written to it since the
 /// start failed (a closed descriptor, a full disk, a reader gone), with Reason
 /// the system's error text.
@@ -42,6 +50,6 @@ class ConsoleSession {
   wxInitializer Initializer_;
 };
 
-/// Run's status; when it throws, an error line "Unexpected failure: ..., aborting."
-/// and UnexpectedStatus. Every expected failure is handled where it happens.
+/// Run's status; when it throws, LogUnexpectedFailure and UnexpectedStatus.
+/// Every expected failure is handled where it happens.
 int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus);

@@ -962,18 +962,12 @@ LoadResult Loaded() {
   return Result;
 }
 
-LoadResult Failed(std::string Reason, bool ResourceShortage = false) {
-  LoadResult Result;
-  Result.Reason = std::move(Reason);
-  Result.ResourceShortage = ResourceShortage;
-  return Result;
-}
-
 LoadResult FailedAt(const char* Begin, const Fault& Failure) {
+  if (Failure.OutOfMemory) return FailedLoad(LoadFault::OutOfMemory);
   // Every step that rejects the input records why; the fallback keeps a
   // missed one from reading as a success or pointing nowhere.
-  LoadResult Result = Failed(Failure.Reason.empty() ? "malformed markup" : Failure.Reason, Failure.OutOfMemory);
-  if (!Failure.OutOfMemory && Failure.At) Locate(Begin, Failure.At, Result.Line, Result.Column);
+  LoadResult Result = FailedLoad(LoadFault::Malformed, Failure.Reason.empty() ? "malformed markup" : Failure.Reason);
+  if (Failure.At) Locate(Begin, Failure.At, Result.Line, Result.Column);
   return Result;
 }
 
@@ -982,7 +976,7 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
                       ElementPlaces* Places, ScanPath Scan) {
   Doc.reset();
   if (Places) Places->Clear();
-  if (Size == 0) return Failed("the file is empty");
+  if (Size == 0) return FailedLoad(LoadFault::Empty);
   char* FirstReturn = nullptr;
   if (const char* Nul = FindNul(Text, Size, FirstReturn)) return FailedAt(Text, {Nul, "a NUL byte"});
   NormaliseLineEnds(Text, Size, FirstReturn);
@@ -991,25 +985,17 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   bool Parsed = false;
   try {
     Parsed = ParseDocument(C, Doc, Keep);
+    if (Parsed && Places) Places->Locate(Text);
   } catch (const std::bad_alloc&) {
-    FailOutOfMemory(C);
+    Parsed = FailOutOfMemory(C);
   }
-  if (Parsed) {
-    if (Places) Places->Locate(Text);
-    return Loaded();
-  }
+  if (Parsed) return Loaded();
   if (Places) Places->Clear();
   Doc.reset();
   return FailedAt(Text, C.Failure);
 }
 
-// Errors that say the system ran short, not that the file is bad.
-bool IsResourceShortage(int Error) {
-  return Error == EMFILE || Error == ENFILE || Error == ENOMEM || Error == EINTR || Error == EAGAIN ||
-         Error == ENOBUFS;
-}
-
-LoadResult SystemFailure(int Error) { return Failed(std::strerror(Error), IsResourceShortage(Error)); }
+LoadResult SystemFailure(int Error) { return FailedLoad(LoadFault::System, "", Error); }
 
 // The most one file may take: a buffer of its size and a tree several times
 // larger must fit in the memory the process may use, so that a huge or sparse
@@ -1029,11 +1015,11 @@ uint64_t LargestFile() {
 // regular file; Size excludes the terminator. A file that grows meanwhile is
 // read up to the size it had.
 LoadResult ReadRegularFile(int File, const struct stat& Status, ByteBlock& Buffer, size_t& Size) {
-  if (!S_ISREG(Status.st_mode)) return Failed("not a regular file");
-  if (static_cast<uint64_t>(Status.st_size) > LargestFile()) return Failed("out of memory", true);
+  if (!S_ISREG(Status.st_mode)) return FailedLoad(LoadFault::NotRegularFile);
+  if (static_cast<uint64_t>(Status.st_size) > LargestFile()) return FailedLoad(LoadFault::TooLarge);
   const size_t Capacity = static_cast<size_t>(Status.st_size);
   Buffer = AllocateBytes(Capacity + Padding);
-  if (!Buffer) return Failed("out of memory", true);
+  if (!Buffer) return FailedLoad(LoadFault::OutOfMemory);
   Size = 0;
   while (Size < Capacity) {
     const ssize_t Read = read(File, Buffer.get() + Size, Capacity - Size);
@@ -1077,11 +1063,36 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
   ByteBlock Buffer = AllocateBytes(Text.size() + Padding);
   if (!Buffer) {
     Doc.reset();
-    return Failed("out of memory", true);
+    return FailedLoad(LoadFault::OutOfMemory);
   }
   std::memcpy(Buffer.get(), Text.data(), Text.size());
   std::memset(Buffer.get() + Text.size(), 0, Padding);
   return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places, Scan);
+}
+
+bool LoadResult::IsResourceShortage() const {
+  if (Fault == LoadFault::OutOfMemory) return true;
+  if (Fault != LoadFault::System) return false;
+  return SystemError == EMFILE || SystemError == ENFILE || SystemError == ENOMEM || SystemError == EINTR ||
+         SystemError == EAGAIN || SystemError == ENOBUFS;
+}
+
+// The reason text of each fault: the words a user reads after the path.
+LoadResult FailedLoad(LoadFault Fault, std::string Detail, int SystemError) {
+  LoadResult Result;
+  Result.Fault = Fault;
+  Result.SystemError = SystemError;
+  switch (Fault) {
+    case LoadFault::System: Result.Reason = std::strerror(SystemError); break;
+    case LoadFault::NotRegularFile: Result.Reason = "not a regular file"; break;
+    case LoadFault::Empty: Result.Reason = "the file is empty"; break;
+    case LoadFault::TooLarge:
+    case LoadFault::OutOfMemory: Result.Reason = "out of memory"; break;
+    case LoadFault::None:
+    case LoadFault::Malformed:
+    case LoadFault::Unexpected: Result.Reason = std::move(Detail); break;
+  }
+  return Result;
 }
 
 ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {

@@ -60,18 +60,43 @@ struct FileIdentity {
   bool operator==(const FileIdentity& Other) const { return Device == Other.Device && Inode == Other.Inode; }
 };
 
+/// Why a load failed.
+enum class LoadFault {
+  None,            // it loaded
+  System,          // the system could not open or read it; SystemError says why
+  NotRegularFile,  // a directory, FIFO, device or socket
+  Empty,
+  TooLarge,        // larger than the memory the process may use at all
+  OutOfMemory,     // memory ran out while it loaded
+  Malformed,       // the markup is broken: Reason says how, Line and Column where
+  Unexpected,      // the load failed in a way no file can cause; Reason says how
+};
+
 /// What a load gave: on failure, why, and where in the file when the fault
 /// is at a place in it.
 struct LoadResult {
   bool Loaded = false;
+  LoadFault Fault = LoadFault::None;
+  int SystemError = 0;        // errno, for LoadFault::System
   std::string Reason;         // a short phrase in plain words; "" when loaded
   unsigned long Line = 0;     // 1-based; 0 when the fault has no place in the file
   unsigned long Column = 0;   // 1-based, counted in bytes
-  bool ResourceShortage = false;  // memory, descriptors or an interrupted read, not the file's content
-  FileIdentity File;              // the file read, whether it loaded or not
+  FileIdentity File;          // the file read, whether it loaded or not
 
   explicit operator bool() const { return Loaded; }
+
+  /// Whether the system ran short (memory, descriptors, an interrupted read):
+  /// the same file may load when tried again.
+  bool IsResourceShortage() const;
+
+  /// Whether the fault lies in the file (or in what the system says of it),
+  /// not in the state of the process: trying again would fail alike.
+  bool IsFileFault() const { return !Loaded && !IsResourceShortage() && Fault != LoadFault::Unexpected; }
 };
+
+/// A failed load of Fault; Detail is the reason for Malformed and Unexpected,
+/// SystemError the errno for System. The reason text follows from these.
+LoadResult FailedLoad(LoadFault Fault, std::string Detail = "", int SystemError = 0);
 
 /// Where each built element's start tag began in its file, 1-based, the
 /// column counted in bytes; filled by a load that is given one.

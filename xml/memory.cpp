@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -128,9 +129,13 @@ char* AllocateBlock(size_t Size) {
   return Block;
 }
 
+// Memory running out throws, so that no caller can take a node or a string
+// that was never made for one that is merely empty; pugixml lets the
+// exception through and leaves the document as it was.
 void* Allocate(size_t Size) {
   char* const Block = AllocateBlock(Size);
-  return Block ? Block + HeaderSize : nullptr;
+  if (!Block) throw std::bad_alloc();
+  return Block + HeaderSize;
 }
 
 void Deallocate(void* Memory) {

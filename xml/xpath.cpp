@@ -2,41 +2,49 @@
 #include "xml/xpath.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
 
+using CompiledQuery = std::shared_ptr<const pugi::xpath_query>;
+
 // Queries are compiled once per expression: the fixed paths are evaluated for
 // every document. Expressions built from input data are few per document; the
 // cache is emptied when it grows large so that input cannot make it grow
-// without bound. A null pointer stands for an expression that does not parse.
-// Each thread has a cache of its own, so queries may run on any thread.
-const pugi::xpath_query* CompiledQuery(const std::string& Expression) {
-  thread_local std::unordered_map<std::string, std::unique_ptr<pugi::xpath_query>> Cache;
+// without bound. A null pointer stands for an expression that does not parse;
+// memory running out is no property of the expression, so it is thrown on and
+// nothing is cached. One cache serves every thread; a query handed out stays
+// alive while it is used, whatever the cache does meanwhile. The cache is
+// never destroyed, so that no thread or exit has to register its destruction,
+// which could fail for want of memory.
+CompiledQuery Compiled(const std::string& Expression) {
+  static std::mutex* const Guard = new std::mutex;
+  static auto* const Cache = new std::unordered_map<std::string, CompiledQuery>;
   constexpr size_t CacheLimit = 256;
-  auto Found = Cache.find(Expression);
-  if (Found != Cache.end()) return Found->second.get();
-  if (Cache.size() >= CacheLimit) Cache.clear();
-  std::unique_ptr<pugi::xpath_query> Query;
+  const std::lock_guard<std::mutex> Lock(*Guard);
+  auto Found = Cache->find(Expression);
+  if (Found != Cache->end()) return Found->second;
+  if (Cache->size() >= CacheLimit) Cache->clear();
+  CompiledQuery Query;
   try {
-    Query = std::make_unique<pugi::xpath_query>(Expression.c_str());
-    if (Query->return_type() != pugi::xpath_type_node_set) Query.reset();
-  } catch (const std::exception&) {
-    Query.reset();
+    auto Made = std::make_shared<pugi::xpath_query>(Expression.c_str());
+    if (Made->return_type() == pugi::xpath_type_node_set) Query = std::move(Made);
+  } catch (const pugi::xpath_exception&) {
   }
-  return Cache.emplace(Expression, std::move(Query)).first->second.get();
+  return Cache->emplace(Expression, std::move(Query)).first->second;
 }
 
 }  // namespace
 
 pugi::xpath_node_set SelectNodes(const pugi::xml_node& Source, const std::string& Expression) {
-  const pugi::xpath_query* Query = CompiledQuery(Expression);
+  const CompiledQuery Query = Compiled(Expression);
   if (!Source || !Query) return {};
   try {
     pugi::xpath_node_set Nodes = Query->evaluate_node_set(Source);
     Nodes.sort();
     return Nodes;
-  } catch (const std::exception&) {
+  } catch (const pugi::xpath_exception&) {
     return {};
   }
 }
@@ -56,7 +64,7 @@ bool IsValidXPath(const std::string& Expression) {
   try {
     pugi::xpath_query Query(Expression.c_str());
     return static_cast<bool>(Query);
-  } catch (const std::exception&) {
+  } catch (const pugi::xpath_exception&) {
     return false;
   }
 }

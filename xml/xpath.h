@@ -1,4 +1,5 @@
 // xml/xpath.h: XPath 1.0 queries whose failures read as empty results.
+// Memory running out is no failure of a query: std::bad_alloc is thrown on.
 #pragma once
 
 #include <pugixml.hpp>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -28,8 +29,7 @@ class FakeLoads {
     if (Path == "throw") throw std::runtime_error("broken loader");
     LoadedFile File;
     if (Path == "short" && Attempt == 1) {
-      File.Result.Reason = "Too many open files";
-      File.Result.ResourceShortage = true;
+      File.Result = FailedLoad(LoadFault::System, "", EMFILE);
       return File;
     }
     File.Doc = std::make_unique<pugi::xml_document>();
@@ -82,9 +82,12 @@ TEST(FileLoader, RetriesAShortLoadAlone) {
       // Long enough for the workers to be busy when the caller retries.
       std::this_thread::sleep_for(std::chrono::milliseconds(3));
       LoadedFile File;
-      File.Result.Loaded = !(Path == "short" && ShortTries == 1);
-      File.Result.ResourceShortage = !File.Result.Loaded;
-      if (File.Result.Loaded) File.Doc = std::make_unique<pugi::xml_document>();
+      if (Path == "short" && ShortTries == 1) {
+        File.Result = FailedLoad(LoadFault::OutOfMemory);
+      } else {
+        File.Result.Loaded = true;
+        File.Doc = std::make_unique<pugi::xml_document>();
+      }
       --Running;
       return File;
     }, Workers);

@@ -209,7 +209,7 @@ TEST_P(LoadRejectionTest, SaysWhyAndWhere) {
   EXPECT_EQ(Case.Reason, Result.Reason);
   EXPECT_EQ(Case.Line, Result.Line);
   EXPECT_EQ(Case.Column, Result.Column);
-  EXPECT_FALSE(Result.ResourceShortage);
+  EXPECT_TRUE(Result.IsFileFault());
 }
 
 INSTANTIATE_TEST_SUITE_P(Load, LoadRejectionTest, testing::ValuesIn(Rejections));
