@@ -69,19 +69,32 @@ bool IsOutputFile(const FileIdentity& Input, const FileIdentity& Output, const R
   return true;
 }
 
-// The device of one file, built into Holder, with what that logs. False when
-// the file gave a device and is the output file.
-bool ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
-                 const RunSettings& Settings, const ExtractOptions& Options, const FileIdentity& Output) {
+// A file that did not load for want of memory or descriptors, even when
+// tried again alone: nothing in the file is at fault, and an aggregate
+// without its device would be wrong.
+void LogLoadShortage(const std::string& Path, const LoadResult& Result) {
+  ReleaseMemoryReserve();
+  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s, aborting."), WxBytes(Path), WxBytes(Result.Reason));
+}
+
+// The device of one file, built into Holder, with what that logs. The exit
+// status the run ends with for it: ExitDone to go on.
+int ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
+                const RunSettings& Settings, const ExtractOptions& Options, const FileIdentity& Output) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
+  if (!File.Doc && !File.Result.IsFileFault()) {
+    LogLoadShortage(Path, File.Result);
+    return ExitUnexpected;
+  }
   if (!File.Doc) {
     wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
     LogLoadFailure(Path, File.Result);
-    return true;
+    return ExitDone;
   }
   WriteDevice(*File.Doc, Holder, MergeKeys, Path, Options);
   // An earlier aggregate among the part files gives no device, and may be replaced.
-  return !Holder.first_child() || !IsOutputFile(File.Result.File, Output, Settings, Path);
+  if (Holder.first_child() && IsOutputFile(File.Result.File, Output, Settings, Path)) return ExitSaveFailed;
+  return ExitDone;
 }
 
 // The output file written while the devices are: each device is written
@@ -173,9 +186,9 @@ class DevicesInOrder {
 
 // Each device is built as soon as its file is loaded, whichever that is, so
 // that one large file does not hold up the loads of those after it, and the
-// document is freed at once. False when a file that gave a device is the
-// output file.
-bool WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
+// document is freed at once. The exit status of the first file that ends the
+// run (ProcessFile), ExitDone when none does.
+int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
                   const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
                   LoadFunction Load, DeviceStream* Stream, const FileIdentity& Output) {
   if (!Load) {
@@ -186,23 +199,27 @@ bool WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_nod
   const MergeKeyIndex MergeKeys(MergeIn);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
   DevicesInOrder Devices(DevicesElement, xmls_to_process.size(), Stream);
-  bool OutputIsNoInput = true;
   for (size_t Done = 0; Done < xmls_to_process.size(); ++Done) {
     TakenFile Taken = Loader.Take();
     const pugi::xml_node Holder = Devices.NewHolder();
     const std::string& Path = xmls_to_process[Taken.Index];
+    // A file that ends the run does so at once: its lines go out as they come.
     std::vector<DeferredLog::Line> Lines;
+    int Status = ExitDone;
     if (Devices.IsNext(Taken.Index)) {
-      // Its lines go out as they come.
-      OutputIsNoInput &= ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
+      Status = ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
     } else {
       DeferredLog Log;
-      OutputIsNoInput &= ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
+      Status = ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
       Lines = Log.TakeLines();
+    }
+    if (Status != ExitDone) {
+      DeferredLog::Replay(Lines);
+      return Status;
     }
     Devices.Built(Taken.Index, Holder, std::move(Lines));
   }
-  return OutputIsNoInput;
+  return ExitDone;
 }
 
 // The merge file's load; the file read is in its result.
@@ -258,9 +275,8 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
   const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
-  if (!WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get(), Output)) {
-    return ExitSaveFailed;
-  }
+  const int Status = WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get(), Output);
+  if (Status != ExitDone) return Status;
   if (Settings.dump_b) {
     dump_to_stdout(DocOut, 0);
     if (!DumpWritten()) return ExitDumpFailed;

@@ -35,34 +35,53 @@ FileFacts CheckPartFile(const std::string& Path, const LoadedFile& File) {
   return Facts;
 }
 
-// Every part description file; the devices in the order the aggregate writes them.
-std::vector<DeviceFacts> CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThreads,
-                                        std::vector<Finding>& Findings) {
+// A file that did not load for want of memory or descriptors, even when
+// tried again alone: the report would miss what it holds, so the check fails.
+void LogLoadShortage(const std::string& Path, const LoadResult& Result) {
+  ReleaseMemoryReserve();
+  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s, aborting."), WxBytes(Path), WxBytes(Result.Reason));
+}
+
+// Every part description file; the devices in the order the aggregate writes
+// them. False, with the error logged, when a file could not be read through
+// no fault of its own.
+bool CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThreads, std::vector<Finding>& Findings,
+                    std::vector<DeviceFacts>& Devices) {
   const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
   FileLoader Loader(Paths, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep, true); },
                     LoaderThreads);
   std::vector<FileFacts> ByFile(Paths.size());
   for (size_t Done = 0; Done < Paths.size(); ++Done) {
     const TakenFile Taken = Loader.Take();
+    if (!Taken.File.Doc && !Taken.File.Result.IsFileFault()) {
+      LogLoadShortage(Paths[Taken.Index], Taken.File.Result);
+      return false;
+    }
     ByFile[Taken.Index] = CheckPartFile(Paths[Taken.Index], Taken.File);
   }
-  std::vector<DeviceFacts> Devices;
   for (FileFacts& Facts : ByFile) {
     Findings.insert(Findings.end(), Facts.Findings.begin(), Facts.Findings.end());
     if (Facts.HasDevice) Devices.push_back(std::move(Facts.Device));
   }
-  return Devices;
+  return true;
 }
 
-void CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+// False, with the error logged, when the merge file could not be read
+// through no fault of its own.
+bool CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
   pugi::xml_document MergeIn;
   ElementPlaces Places;
   const LoadResult Loaded = LoadXMLFile(Path, MergeIn, nullptr, &Places);
+  if (!Loaded && !Loaded.IsFileFault()) {
+    LogLoadShortage(Path, Loaded);
+    return false;
+  }
   if (!Loaded) {
     Findings.push_back(LoadFinding(Path, Loaded));
-    return;
+    return true;
   }
   CheckMergeEntries(Path, MergeIn, Places, Devices, Findings);
+  return true;
 }
 
 // False, with the error logged, when the report could not be written whole.
@@ -90,10 +109,11 @@ int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
     return CheckUsage;
   }
   std::vector<Finding> Findings;
-  const std::vector<DeviceFacts> Devices = CheckPartFiles(Paths, LoaderThreads, Findings);
+  std::vector<DeviceFacts> Devices;
+  if (!CheckPartFiles(Paths, LoaderThreads, Findings, Devices)) return CheckUsage;
   CheckDuplicateDevices(Devices, Findings);
   CheckSharedSignatures(Devices, Findings);
-  CheckMergeFile(Settings.PartDesciptionNameMerge, Devices, Findings);
+  if (!CheckMergeFile(Settings.PartDesciptionNameMerge, Devices, Findings)) return CheckUsage;
   if (!Report(Findings, Settings.Json)) return CheckUsage;
   const size_t Errors = Count(Findings, Severity::Error);
   wxLogMessage(wxGetTranslation("Checked %d part description files and the merge file: %d devices, %d errors, %d warnings."),

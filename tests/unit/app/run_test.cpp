@@ -1,4 +1,5 @@
 // tests/unit/app/run_test.cpp: the whole run in this process, with and without loader threads.
+#include "app/exit_status.h"
 #include "app/run.h"
 #include "extract/device.h"
 #include "tests/unit/fixtures.h"
@@ -103,8 +104,9 @@ TEST(RunAggregation, AFileLoadedLastChangesNothing) {
   fs::remove_all(Dir);
 }
 
-// A load that throws fails that file alone, with the reason, and the run goes on.
-TEST(RunAggregation, ALoadThatThrowsFailsThatFileOnly) {
+// A load that throws for no fault of the file fails the run, with the reason,
+// and writes nothing: an aggregate without that file's device would be wrong.
+TEST(RunAggregation, ALoadThatThrowsFailsTheRun) {
   const fs::path Dir = fs::path(testing::TempDir()) / "run_throw_test";
   RunSettings Settings = MakeRunDirectory(Dir);
   Settings.LoaderThreads = 2;
@@ -114,10 +116,10 @@ TEST(RunAggregation, ALoadThatThrowsFailsThatFileOnly) {
     return LoadPartFile(Path, &PartDescriptionKeepRules());
   };
   const RunResult Result = RunWith(Settings, Throwing);
-  EXPECT_EQ(0, Result.Status);
-  EXPECT_NE(std::string::npos, Result.Log.find("Failed to load XML file \"" + Victim + "\" for parsing, skipping.\n" +
-                                               Victim + ": the loader broke\n"));
-  EXPECT_NE(std::string::npos, Result.Output.find("<ATmegaDemo ")) << "the files after it are written";
+  EXPECT_EQ(ExitUnexpected, Result.Status);
+  EXPECT_NE(std::string::npos,
+            Result.Log.find("Error: Failed to load XML file \"" + Victim + "\": the loader broke, aborting.\n"));
+  EXPECT_EQ("", Result.Output) << "nothing is written";
   fs::remove_all(Dir);
 }
 
