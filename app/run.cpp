@@ -226,6 +226,7 @@ int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node
 LoadResult LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
   const LoadResult Loaded = LoadXMLFile(Path, MergeIn);
   if (Loaded) return Loaded;
+  ReleaseMemoryReserve();
   wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"), WxBytes(Path));
   LogLoadFailure(Path, Loaded);
   return Loaded;
@@ -233,6 +234,7 @@ LoadResult LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
 
 bool ReportSave(const SaveResult& Saved, const std::string& Path) {
   if (!Saved) {
+    ReleaseMemoryReserve();
     wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(Path));
     wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Reason));
     return false;
@@ -256,6 +258,7 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   const std::vector<std::string> xmls_to_process = FindPartDescriptionFiles(Settings.PartDiscriptionDir);
   const int xmls_found_i = static_cast<int>(xmls_to_process.size());
   if (xmls_found_i == 0) {
+    ReleaseMemoryReserve();
     wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
     return ExitNoFiles;
   }

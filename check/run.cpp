@@ -105,6 +105,7 @@ size_t Count(const std::vector<Finding>& Findings, Severity Level) {
 int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   const std::vector<std::string> Paths = FindPartDescriptionFiles(Settings.PartDiscriptionDir);
   if (Paths.empty()) {
+    ReleaseMemoryReserve();
     wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
     return CheckUsage;
   }

@@ -1,6 +1,7 @@
 // common/discover.cpp: a recursive directory walk over POSIX calls, names kept as bytes.
 #include "common/discover.h"
 
+#include "common/session.h"
 #include "extract/bytes.h"
 
 #include <dirent.h>
@@ -54,6 +55,8 @@ Listing ListDirectory(const std::string& Directory, bool IsImportDir) {
   DIR* Handle = opendir(Directory.c_str());
   if (!Handle) {
     const int Error = errno;
+    // The directory may not open for want of memory, and the lines that say so must still be written.
+    if (Error == ENOMEM) ReleaseMemoryReserve();
     if (IsImportDir) {
       wxLogError(wxGetTranslation("Cannot open directory \"%s\"."), WxBytes(Directory));
     } else {

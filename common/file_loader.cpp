@@ -1,10 +1,13 @@
 // common/file_loader.cpp: worker threads that load files ahead of the caller.
 #include "common/file_loader.h"
 
+#include "xml/memory.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <new>
 #include <system_error>
 
@@ -43,12 +46,16 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
     : Paths_(Paths), Load_(std::move(Load)), Ahead_(Workers > 0 ? 2 * size_t{Workers} - 1 : 0), Files_(Paths.size()) {
+  Remaining_.reserve(Paths.size());
   for (unsigned Worker = 0; Worker < Workers && Worker < Paths_.size(); ++Worker) {
     try {
       Workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
     } catch (const std::system_error&) {
       break;  // no thread to be had: the workers that started, or Take, load the rest
     }
+  }
+  if (Workers_.empty()) {
+    for (size_t Index = Paths_.size(); Index-- > 0;) Remaining_.push_back(Index);
   }
 }
 
@@ -108,17 +115,47 @@ void FileLoader::WaitForLoadsUnderWay() {
   FileLoaded_.wait(Lock, [this] { return Loading_ == 0; });
 }
 
-TakenFile FileLoader::Take() {
-  TakenFile Taken;
-  if (Workers_.empty()) {
-    Taken.Index = Taken_;
-    Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
-  } else {
-    Taken = TakeLoaded();
+// The loader threads are stopped once their loads end, and the documents
+// they loaded ahead are freed: their memory, and that of the threads
+// themselves, may be what a file that runs short lacks. Those files, and the
+// ones not yet started, are loaded again by Take, one at a time.
+void FileLoader::StopWorkers() {
+  {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    Closing_ = true;
   }
+  WindowMoved_.notify_all();
+  for (std::future<void>& Worker : Workers_) Worker.wait();
+  Workers_.clear();
+  for (size_t Index = Files_.size(); Index-- > NextToStart_;) Remaining_.push_back(Index);
+  std::sort(Ready_.begin(), Ready_.end(), std::greater<size_t>());
+  for (size_t Index : Ready_) {
+    Files_[Index] = LoadedFile();
+    Remaining_.push_back(Index);
+  }
+  Ready_.clear();
+  std::sort(Remaining_.begin(), Remaining_.end(), std::greater<size_t>());
+  ReleaseFreeMemory();
+}
+
+// Without workers, the earliest file not yet taken, loaded here.
+TakenFile FileLoader::LoadNext() {
+  TakenFile Taken;
+  Taken.Index = Remaining_.back();
+  Remaining_.pop_back();
+  Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
+  return Taken;
+}
+
+TakenFile FileLoader::Take() {
+  TakenFile Taken = Workers_.empty() ? LoadNext() : TakeLoaded();
   if (Taken.File.Result.IsResourceShortage()) {
     // The loads under way may hold the descriptors or memory it lacked.
     WaitForLoadsUnderWay();
+    Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
+  }
+  if (Taken.File.Result.IsResourceShortage() && !Workers_.empty()) {
+    StopWorkers();
     Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
   }
   {

@@ -43,7 +43,9 @@ struct TakenFile {
 /// throws fails that file with the reason, "out of memory" for std::bad_alloc.
 /// When no worker can start, Take loads each file itself. A load that failed
 /// for want of a resource is tried once more by Take, alone, after every load
-/// under way has ended. Logs nothing.
+/// under way has ended; if it fails again, the workers are stopped and the
+/// documents they loaded ahead freed, it is tried a third time, and Take
+/// loads the rest itself. Logs nothing.
 class FileLoader {
  public:
   FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
@@ -60,6 +62,8 @@ class FileLoader {
   void Loaded(size_t Index, LoadedFile File);
   TakenFile TakeLoaded();
   void WaitForLoadsUnderWay();
+  void StopWorkers();
+  TakenFile LoadNext();
 
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
@@ -70,6 +74,7 @@ class FileLoader {
   std::condition_variable FileLoaded_;   // a load ended
   std::vector<LoadedFile> Files_;        // the loaded ones not yet taken; guarded by Mutex_
   std::vector<size_t> Ready_;            // their indexes; guarded by Mutex_
+  std::vector<size_t> Remaining_;        // without workers, the files Take has yet to load, the last first
   size_t NextToStart_ = 0;               // guarded by Mutex_
   size_t Taken_ = 0;                     // guarded by Mutex_
   size_t Loading_ = 0;                   // loads under way; guarded by Mutex_

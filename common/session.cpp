@@ -4,6 +4,8 @@
 #include "common/logging.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <wx/app.h>
@@ -22,6 +24,20 @@ namespace {
 // that the log line can be formatted when memory has run out.
 void* MemoryReserve = nullptr;
 
+// Threads take stacks of this size rather than the stack limit's (8 MB as a
+// rule), which each one holds of the memory the process may use even once
+// it has ended: the C library keeps the stacks of ended threads for reuse.
+// The loader threads recurse nowhere: they run under a stack limit of 64 KB.
+void LimitThreadStacks() {
+  constexpr size_t ThreadStackSize = size_t{512} << 10;
+  struct rlimit Limit;
+  if (getrlimit(RLIMIT_STACK, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY && Limit.rlim_cur < ThreadStackSize) return;
+  pthread_attr_t Attributes;
+  if (pthread_attr_init(&Attributes) != 0) return;
+  if (pthread_attr_setstacksize(&Attributes, ThreadStackSize) == 0) pthread_setattr_default_np(&Attributes);
+  pthread_attr_destroy(&Attributes);
+}
+
 }  // namespace
 
 void ReleaseMemoryReserve() {
@@ -39,6 +55,7 @@ void PrepareProcess() {
   }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  LimitThreadStacks();
 }
 
 bool FlushStandardOutput(std::string& Reason) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -58,7 +59,10 @@ class PagePool {
     } else {
       Slot = Carve();
     }
-    if (Slot) ++InUse_;
+    if (Slot) {
+      ++InUse_;
+      ++RegionInUse_[RegionOf(Slot)];
+    }
     return Slot;
   }
 
@@ -67,7 +71,33 @@ class PagePool {
     NextFree(Slot) = Free_;
     Free_ = Slot;
     --InUse_;
+    --RegionInUse_[RegionOf(Slot)];
     ASAN_POISON_MEMORY_REGION(Slot, SlotSize);
+  }
+
+  // Unmaps every region none of whose slots is in use, but the one slots are
+  // carved from: the slots of the others leave the free list first.
+  void ReleaseFree() {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    char** Link = &Free_;
+    while (char* const Slot = *Link) {
+      ASAN_UNPOISON_MEMORY_REGION(Slot, SlotSize);
+      char* const Next = NextFree(Slot);
+      if (IsReleasable(RegionOf(Slot))) {
+        *Link = Next;
+      } else {
+        ASAN_POISON_MEMORY_REGION(Slot, SlotSize);
+        Link = &NextFree(Slot);
+      }
+    }
+    for (auto Region = RegionInUse_.begin(); Region != RegionInUse_.end();) {
+      if (IsReleasable(Region->first)) {
+        munmap(Region->first, HugePageSize);
+        Region = RegionInUse_.erase(Region);
+      } else {
+        ++Region;
+      }
+    }
   }
 
   size_t InUse() {
@@ -79,10 +109,20 @@ class PagePool {
   // A free slot holds the next free one where its page would be.
   static char*& NextFree(char* Slot) { return *reinterpret_cast<char**>(Slot + HeaderSize); }
 
+  // Regions are mapped on their own boundary, so a slot's is found by rounding down.
+  static char* RegionOf(char* Slot) {
+    return Slot - reinterpret_cast<uintptr_t>(Slot) % HugePageSize;
+  }
+
+  bool IsReleasable(char* Region) const {
+    return Region != End_ - HugePageSize && RegionInUse_.at(Region) == 0;
+  }
+
   char* Carve() {
     if (static_cast<size_t>(End_ - Next_) < SlotSize) {
       char* const Region = MapAligned(HugePageSize);
       if (!Region) return nullptr;
+      RegionInUse_[Region] = 0;
       Next_ = Region;
       End_ = Region + HugePageSize;
     }
@@ -96,6 +136,7 @@ class PagePool {
   char* Next_ = nullptr;
   char* End_ = nullptr;
   size_t InUse_ = 0;
+  std::unordered_map<char*, size_t> RegionInUse_;  // slots in use, by region
 };
 
 // Never destroyed: pugixml may free a page while static objects are being
@@ -175,6 +216,11 @@ void SetUpProcessMemory() {
 }
 
 size_t DocumentPagesInUse() { return Pool().InUse(); }
+
+void ReleaseFreeMemory() {
+  Pool().ReleaseFree();
+  malloc_trim(0);
+}
 
 char* MapBytes(size_t Size) {
   return Size > SIZE_MAX - 2 * HugePageSize ? nullptr : MapAligned(WholeHugePages(Size));

@@ -23,6 +23,10 @@ void UseDocumentMemory();
 /// for the next request), then calls UseDocumentMemory. Call first in main.
 void SetUpProcessMemory();
 
+/// Gives the system back what is held for later requests: the regions of the
+/// pool none of whose pages is in use, and the memory malloc keeps free.
+void ReleaseFreeMemory();
+
 /// Pages the pool has handed out and not had back; for tests.
 size_t DocumentPagesInUse();
 

@@ -62,7 +62,12 @@ TEST(FileLoader, HandsOverEachFileOnceWithEveryFailureAsThatFilesResult) {
     }
     EXPECT_EQ((std::vector<std::string>{"a", "(out of memory)", "short", "(broken loader)", "z"}), Got);
     EXPECT_EQ(2, Loads.Attempts("short")) << "a load that ran short is tried once more";
-    EXPECT_EQ(1, Loads.Attempts("throw")) << "a broken file is not";
+    EXPECT_EQ(Workers ? 3 : 2, Loads.Attempts("alloc")) << "and a third time once the workers are stopped";
+    if (Workers == 0) {
+      EXPECT_EQ(1, Loads.Attempts("throw")) << "a broken file is not tried again";
+    } else {
+      EXPECT_LE(Loads.Attempts("throw"), 2) << "only loaded again when the workers stop and free what they loaded ahead";
+    }
   }
 }
 
