@@ -13,12 +13,7 @@
 int main(int argc, char** argv) {
   PrepareProcess();
   SetUpProcessMemory();
-  const ConsoleSession Session;
-  if (!Session.IsOk()) {
-    std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");
-    std::exit(ExitNoLibrary);
-  }
-  const int Status = RunGuarded(
+  const int Status = RunInSession(
       [argc, argv] {
         RunSettings Settings;
         Settings.LoaderThreads = DefaultLoaderThreads();
@@ -27,7 +22,7 @@ int main(int argc, char** argv) {
         if (!ReadSourceDateEpoch(Settings.FixedAggregationTime)) return static_cast<int>(ExitSourceDateEpoch);
         return RunAggregation(Settings);
       },
-      ExitUnexpected);
+      ExitNoLibrary, ExitUnexpected);
   std::fflush(stdout);
   std::exit(Status);
 }

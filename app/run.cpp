@@ -255,7 +255,8 @@ bool DumpWritten() {
 }  // namespace
 
 int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
-  const std::vector<std::string> xmls_to_process = FindPartDescriptionFiles(Settings.PartDiscriptionDir);
+  std::vector<std::string> xmls_to_process;
+  if (!FindPartDescriptionFiles(Settings.PartDiscriptionDir, xmls_to_process)) return ExitUnexpected;
   const int xmls_found_i = static_cast<int>(xmls_to_process.size());
   if (xmls_found_i == 0) {
     ReleaseMemoryReserve();

@@ -12,19 +12,14 @@
 int main(int argc, char** argv) {
   PrepareProcess();
   SetUpProcessMemory();
-  const ConsoleSession Session;
-  if (!Session.IsOk()) {
-    std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");
-    std::exit(CheckUsage);
-  }
-  const int Status = RunGuarded(
+  const int Status = RunInSession(
       [argc, argv] {
         CheckSettings Settings;
         int EndStatus = CheckClean;
         if (!ParseCheckCommandLine(argc, argv, Settings, EndStatus)) return EndStatus;
         return RunCheck(Settings, DefaultLoaderThreads());
       },
-      CheckUsage);
+      CheckUsage, CheckUsage);
   std::fflush(stdout);
   std::exit(Status);
 }

@@ -103,7 +103,8 @@ size_t Count(const std::vector<Finding>& Findings, Severity Level) {
 }  // namespace
 
 int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
-  const std::vector<std::string> Paths = FindPartDescriptionFiles(Settings.PartDiscriptionDir);
+  std::vector<std::string> Paths;
+  if (!FindPartDescriptionFiles(Settings.PartDiscriptionDir, Paths)) return CheckUsage;
   if (Paths.empty()) {
     ReleaseMemoryReserve();
     wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));

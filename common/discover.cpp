@@ -47,16 +47,28 @@ struct Entry {
 struct Listing {
   std::vector<Entry> Entries;
   bool Searchable = false;
+  bool ShortOfResources = false;  // it could not be opened for want of memory or descriptors
 };
 
-// The import directory that cannot be listed is an error; a subdirectory, a warning.
+bool IsResourceShortage(int Error) { return Error == ENOMEM || Error == EMFILE || Error == ENFILE; }
+
+// The import directory that cannot be listed is an error; a subdirectory, a
+// warning. One that cannot be opened for want of memory or descriptors, even
+// at a second try, ends the walk with an error: the files in it would be
+// missing for no fault of theirs.
 Listing ListDirectory(const std::string& Directory, bool IsImportDir) {
   Listing Listed;
   DIR* Handle = opendir(Directory.c_str());
+  if (!Handle && IsResourceShortage(errno)) Handle = opendir(Directory.c_str());
   if (!Handle) {
     const int Error = errno;
-    // The directory may not open for want of memory, and the lines that say so must still be written.
-    if (Error == ENOMEM) ReleaseMemoryReserve();
+    Listed.ShortOfResources = IsResourceShortage(Error);
+    if (Listed.ShortOfResources) {
+      ReleaseMemoryReserve();
+      wxLogError(wxGetTranslation("Cannot open directory \"%s\": %s, aborting."), WxBytes(Directory),
+                 WxBytes(std::strerror(Error)));
+      return Listed;
+    }
     if (IsImportDir) {
       wxLogError(wxGetTranslation("Cannot open directory \"%s\"."), WxBytes(Directory));
     } else {
@@ -109,11 +121,12 @@ Found Examine(const Entry& Listed, bool Searchable, const std::string& Path, std
 // A directory reached by several paths is walked under the first of them.
 // The directories being walked are held on a stack of their own, so that no
 // depth of nesting can run the call stack out.
-void Walk(const std::string& ImportDir, const std::string& Prefix, std::set<DirectoryId>& Entered,
+bool Walk(const std::string& ImportDir, const std::string& Prefix, std::set<DirectoryId>& Entered,
           std::vector<std::string>& Files) {
   std::vector<Walked> Stack;
   Stack.push_back({Prefix, ListDirectory(ImportDir, true)});
   while (!Stack.empty()) {
+    if (Stack.back().Listed.ShortOfResources) return false;
     Walked& Top = Stack.back();
     if (Top.Next == Top.Listed.Entries.size()) {
       Stack.pop_back();
@@ -132,18 +145,19 @@ void Walk(const std::string& ImportDir, const std::string& Prefix, std::set<Dire
         break;
     }
   }
+  return true;
 }
 
 }  // namespace
 
-std::vector<std::string> FindPartDescriptionFiles(const std::string& ImportDir) {
-  std::vector<std::string> Files;
+bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files) {
+  Files.clear();
   std::set<DirectoryId> Entered;
   struct stat Status;
   if (stat(ImportDir.c_str(), &Status) == 0) Entered.insert({Status.st_dev, Status.st_ino});
   std::string Prefix = ImportDir;
   while (!Prefix.empty() && Prefix.back() == '/') Prefix.pop_back();
-  Walk(ImportDir, Prefix, Entered, Files);
+  if (!Walk(ImportDir, Prefix, Entered, Files)) return false;
   std::sort(Files.begin(), Files.end());
-  return Files;
+  return true;
 }

@@ -12,5 +12,7 @@
 /// walked in byte order, and a directory reached by several paths is listed
 /// under the first. An import directory that cannot be listed is logged as an
 /// error, a subdirectory as a warning, and an entry whose type cannot be
-/// read as a warning with the reason; none of them contributes files.
-std::vector<std::string> FindPartDescriptionFiles(const std::string& ImportDir);
+/// read as a warning with the reason; none of them contributes files. False,
+/// with an error logged, when a directory cannot be opened for want of memory
+/// or descriptors, even at a second try: the files found would not be all.
+bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files);

@@ -38,6 +38,29 @@ void LimitThreadStacks() {
   pthread_attr_destroy(&Attributes);
 }
 
+// What a crash did before: the handler chained to, so that a debugger, a core
+// dump or a sanitizer still sees the crash.
+struct sigaction PreviousCrashActions[NSIG];
+
+// A crash (inside a library that fails an allocation it does not check, say)
+// is still a failure the user is told of: one line, written as it stands, then
+// the crash goes on as it would have. The output file was never named, so
+// nothing of the run is left behind.
+extern "C" void ReportCrash(int Signal) {
+  static const char Line[] = "Error: Unexpected failure: the program crashed, aborting.\n";
+  static_cast<void>(write(STDERR_FILENO, Line, sizeof Line - 1));
+  sigaction(Signal, &PreviousCrashActions[Signal], nullptr);
+  raise(Signal);
+}
+
+void ReportCrashes() {
+  struct sigaction Action = {};
+  Action.sa_handler = ReportCrash;
+  sigemptyset(&Action.sa_mask);
+  Action.sa_flags = SA_RESETHAND;
+  for (int Signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) sigaction(Signal, &Action, &PreviousCrashActions[Signal]);
+}
+
 }  // namespace
 
 void ReleaseMemoryReserve() {
@@ -56,6 +79,7 @@ void PrepareProcess() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   LimitThreadStacks();
+  ReportCrashes();
 }
 
 bool FlushStandardOutput(std::string& Reason) {
@@ -82,6 +106,22 @@ void LogUnexpectedFailure(const char* What) {
     static const char Line[] = "Error: Unexpected failure, aborting.\n";
     static_cast<void>(write(STDERR_FILENO, Line, sizeof Line - 1));
   }
+}
+
+int RunInSession(const std::function<int()>& Run, int NoLibraryStatus, int UnexpectedStatus) {
+  // Never destroyed: the process ends with exit, and the library's cleanup,
+  // which allocates, could otherwise end it by throwing from a destructor.
+  static ConsoleSession* Session = nullptr;
+  try {
+    Session = new ConsoleSession;
+  } catch (const std::exception&) {
+    Session = nullptr;
+  }
+  if (!Session || !Session->IsOk()) {
+    std::fprintf(stderr, "Failed to initialize the wxWidgets library, aborting.\n");
+    return NoLibraryStatus;
+  }
+  return RunGuarded(Run, UnexpectedStatus);
 }
 
 int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus) {

@@ -12,7 +12,7 @@
 /// number, so log lines never land in the output, and writes to it still
 /// fail as they would have. SIGPIPE and SIGXFSZ are ignored, so that a reader
 /// going away or a file size limit makes a write fail and be handled rather
-/// than end the process.
+/// than end the process. A crash writes an error line first.
 void PrepareProcess();
 
 /// Gives back the memory PrepareProcess set aside, so that what fails for want
@@ -53,3 +53,8 @@ class ConsoleSession {
 /// Run's status; when it throws, LogUnexpectedFailure and UnexpectedStatus.
 /// Every expected failure is handled where it happens.
 int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus);
+
+/// RunGuarded in a ConsoleSession. When the library cannot be initialised,
+/// for want of memory too: "Failed to initialize the wxWidgets library,
+/// aborting." straight to standard error, and NoLibraryStatus.
+int RunInSession(const std::function<int()>& Run, int NoLibraryStatus, int UnexpectedStatus);

@@ -61,7 +61,7 @@ class PagePool {
     }
     if (Slot) {
       ++InUse_;
-      ++RegionInUse_[RegionOf(Slot)];
+      ++RegionInUse_.find(RegionOf(Slot))->second;
     }
     return Slot;
   }
@@ -71,7 +71,7 @@ class PagePool {
     NextFree(Slot) = Free_;
     Free_ = Slot;
     --InUse_;
-    --RegionInUse_[RegionOf(Slot)];
+    --RegionInUse_.find(RegionOf(Slot))->second;
     ASAN_POISON_MEMORY_REGION(Slot, SlotSize);
   }
 
@@ -122,7 +122,12 @@ class PagePool {
     if (static_cast<size_t>(End_ - Next_) < SlotSize) {
       char* const Region = MapAligned(HugePageSize);
       if (!Region) return nullptr;
-      RegionInUse_[Region] = 0;
+      try {
+        RegionInUse_.emplace(Region, 0);
+      } catch (const std::bad_alloc&) {
+        munmap(Region, HugePageSize);
+        return nullptr;
+      }
       Next_ = Region;
       End_ = Region + HugePageSize;
     }
@@ -142,7 +147,9 @@ class PagePool {
 // Never destroyed: pugixml may free a page while static objects are being
 // destroyed at exit.
 PagePool& Pool() {
-  static PagePool* const Instance = new PagePool;
+  // Made in place, so that making it needs no memory that could run out.
+  alignas(PagePool) static unsigned char Room[sizeof(PagePool)];
+  static PagePool* const Instance = new (Room) PagePool;
   return *Instance;
 }
 
