@@ -19,6 +19,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,8 +113,8 @@ class DeviceStream {
   }
 
   SaveResult Finish() {
-    Writer_.Finish(DevicesElement_);
-    return Save_->Commit(Writer_.Error());
+    const bool Written = Writer_.Finish(DevicesElement_);
+    return Save_->Commit(Written ? 0 : Writer_.Error() ? Writer_.Error() : EIO);
   }
 
  private:

@@ -35,7 +35,7 @@ struct SaveResult {
 /// - A character device, FIFO or socket is written in place.
 /// - Links are followed; a dangling link gets its target created.
 /// Once the rename is done the save has succeeded. Logs nothing.
-SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
+[[nodiscard]] SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
 
 class TemporaryGuard;
 
@@ -63,7 +63,7 @@ class StreamedSave {
   void Written(uint64_t Size);
 
   /// WriteError is the errno of the write that failed, 0 when none did.
-  SaveResult Commit(int WriteError);
+  [[nodiscard]] SaveResult Commit(int WriteError);
 
  private:
   friend SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);

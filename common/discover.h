@@ -15,4 +15,4 @@
 /// read as a warning with the reason; none of them contributes files. False,
 /// with an error logged, when a directory cannot be opened for want of memory
 /// or descriptors, even at a second try: the files found would not be all.
-bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files);
+[[nodiscard]] bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files);

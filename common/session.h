@@ -26,7 +26,7 @@ void LogUnexpectedFailure(const char* What);
 /// Flushes standard output. False when anything written to it since the
 /// start failed (a closed descriptor, a full disk, a reader gone), with Reason
 /// the system's error text.
-bool FlushStandardOutput(std::string& Reason);
+[[nodiscard]] bool FlushStandardOutput(std::string& Reason);
 
 /// While it lives, wxWidgets is initialised (after the build-options check,
 /// without the command line, which the programs' parsers read bytes intact)

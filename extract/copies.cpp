@@ -27,4 +27,6 @@ void ChildCopies::Add(const pugi::xml_node& Node) {
   }
 }
 
-bool ChildCopies::Finish() { return !Printer_ || Printer_->Finish(Element_); }
+void ChildCopies::Finish() {
+  if (Printer_) Printer_->Finish(Element_);
+}

@@ -18,8 +18,9 @@ class ChildCopies {
   /// Node is an element, or any node but a text.
   void Add(const pugi::xml_node& Node);
 
-  /// Once the last copy is added. False when memory ran out.
-  bool Finish();
+  /// Once the last copy is added. Throws std::bad_alloc when the copies
+  /// cannot be held.
+  void Finish();
 
  private:
   pugi::xml_node Element_;

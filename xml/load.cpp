@@ -740,9 +740,9 @@ void PrintCompleteChildren(Cursor& C, const Target& Inside) {
 
 bool FinishPrinting(Cursor& C, pugi::xml_node Element) {
   if (!C.Printer) C.Printer.emplace(0);  // no child: nothing is printed
-  const bool Finished = C.Printer->Finish(Element);
+  C.Printer->Finish(Element);  // memory running out is caught where the load began
   C.Printer.reset();
-  return Finished || FailOutOfMemory(C);
+  return true;
 }
 
 bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {

@@ -128,11 +128,11 @@ class ElementPlaces {
 /// (also for a file larger than memory could hold). Never blocks on a FIFO or
 /// device and never throws. Logs nothing.
 /// With Places, where every built element began is recorded there.
-LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
+[[nodiscard]] LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
                        const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
 
 /// Loads the bytes of Text as if they were the content of a file. Scan picks
 /// the way long runs are scanned; every way loads alike.
-LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
+[[nodiscard]] LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
                          const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr,
                          ScanPath Scan = ScanPath::Best);

@@ -379,9 +379,9 @@ void ContentPrinter::PrintHead(pugi::xml_node Element) {
   }
 }
 
-bool ContentPrinter::Finish(pugi::xml_node Element) {
+void ContentPrinter::Finish(pugi::xml_node Element) {
   PrintHead(Element);
-  if (Printed_.Size() == 0) return true;
+  if (Printed_.Size() == 0) return;
   Output Out;
   std::swap(Out.Text, Printed_);
   if (const pugi::xml_node Last = Element.first_child()) {
@@ -393,7 +393,7 @@ bool ContentPrinter::Finish(pugi::xml_node Element) {
   const bool Held =
       Content && Content.set_name(PrintedContentName) && Content.set_value(Out.Text.Data(), Out.Text.Size());
   Out.Text.Release();
-  return Held;
+  if (!Held) throw std::bad_alloc();
 }
 
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {

@@ -75,8 +75,8 @@ class ContentPrinter {
   void Print(const pugi::xml_node& Node);
 
   /// Once Element is complete, replaces the rest of its content with the
-  /// printed one. False when memory ran out; Element is then incomplete.
-  bool Finish(pugi::xml_node Element);
+  /// printed one. Throws std::bad_alloc when it cannot be held.
+  void Finish(pugi::xml_node Element);
 
  private:
   unsigned Depth_;
@@ -92,7 +92,7 @@ std::string PrintXMLDocument(const pugi::xml_document& Doc);
 
 /// Writes the whole document to the open file descriptor File, in pieces of
 /// about 64 KB. False when a write fails.
-bool WriteXMLDocument(const pugi::xml_document& Doc, int File);
+[[nodiscard]] bool WriteXMLDocument(const pugi::xml_document& Doc, int File);
 
 /// Writes a document to the open file File while its last top-level node, an
 /// element, is still being filled: Start writes everything before that
@@ -111,7 +111,7 @@ class DocumentWriter {
   /// nothing written, unless that node is an element whose children print on
   /// lines of their own whatever is added: its first child is there and is
   /// no text.
-  bool Start(const pugi::xml_document& Doc);
+  [[nodiscard]] bool Start(const pugi::xml_document& Doc);
 
   /// Writes every child Element holds, and removes them from it. Element is
   /// the one Start left open.
@@ -119,7 +119,7 @@ class DocumentWriter {
 
   /// Writes the children still in Element and the end of the document.
   /// False when a write failed, now or earlier; Error then says why.
-  bool Finish(pugi::xml_node Element);
+  [[nodiscard]] bool Finish(pugi::xml_node Element);
 
   /// Bytes written to the file so far.
   uint64_t Written() const;

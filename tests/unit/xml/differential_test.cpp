@@ -243,7 +243,7 @@ TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
       pugi::xml_document Reference;
       const LoadResult Want = LoadXMLString(Doc, Reference, nullptr, nullptr, ScanPath::Portable);
       pugi::xml_document Portable;
-      LoadXMLString(Doc, Portable, Keep, nullptr, ScanPath::Portable);
+      ASSERT_EQ(Describe(Want), Describe(LoadXMLString(Doc, Portable, Keep, nullptr, ScanPath::Portable)));
       for (ScanPath Path : SupportedScanPaths()) {
         pugi::xml_document Got;
         const LoadResult Result = LoadXMLString(Doc, Got, Keep, nullptr, Path);
@@ -273,7 +273,7 @@ TEST(LoadXMLString, ElementsHeldPrintedPrintAsTheirTrees) {
     const LoadResult Result = LoadXMLString(Doc, Want, &Built);
     ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Got, &HeldInPlace))) << "document " << i << ":\n" << Doc;
     ASSERT_EQ(PrintXMLDocument(Want), PrintXMLDocument(Got)) << "document " << i << ":\n" << Doc;
-    LoadXMLString(Doc, WantTopLevel, &BuiltTopLevel);
+    ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, WantTopLevel, &BuiltTopLevel)));
     ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Deeper, &HeldDeeper))) << "document " << i;
     for (pugi::xml_node Element = Deeper.first_child(), Same = WantTopLevel.first_child(); Element;
          Element = Element.next_sibling(), Same = Same.next_sibling()) {

@@ -186,7 +186,7 @@ TEST(ContentPrinter, HoldsAtMostOneChildAndPrintsAsTheTree) {
         Printer.PrintHead(Element);
         ASSERT_FALSE(Element.first_child().next_sibling()) << Children << " children, at " << i;
       }
-      ASSERT_TRUE(Printer.Finish(Element));
+      Printer.Finish(Element);
       std::string Want, Got;
       PrintXML(Copy, 2, Want);
       PrintXML(Element, 2, Got);
