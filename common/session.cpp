@@ -44,20 +44,21 @@ struct sigaction PreviousCrashActions[NSIG];
 
 // A crash (inside a library that fails an allocation it does not check, say)
 // is still a failure the user is told of: one line, written as it stands, then
-// the crash goes on as it would have. The output file was never named, so
-// nothing of the run is left behind.
-extern "C" void ReportCrash(int Signal) {
+// the crash goes on as it would have. A fault happens again, with its own
+// context, when the handler returns; a signal that was sent is sent again.
+// The output file was never named, so nothing of the run is left behind.
+extern "C" void ReportCrash(int Signal, siginfo_t* Info, void*) {
   static const char Line[] = "Error: Unexpected failure: the program crashed, aborting.\n";
   static_cast<void>(write(STDERR_FILENO, Line, sizeof Line - 1));
   sigaction(Signal, &PreviousCrashActions[Signal], nullptr);
-  raise(Signal);
+  if (Info->si_code <= 0) raise(Signal);
 }
 
 void ReportCrashes() {
   struct sigaction Action = {};
-  Action.sa_handler = ReportCrash;
+  Action.sa_sigaction = ReportCrash;
   sigemptyset(&Action.sa_mask);
-  Action.sa_flags = SA_RESETHAND;
+  Action.sa_flags = SA_SIGINFO | SA_RESETHAND;
   for (int Signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) sigaction(Signal, &Action, &PreviousCrashActions[Signal]);
 }
 

@@ -156,28 +156,37 @@ void* mremap(void* Address, size_t Length, size_t NewLength, int Flags, ...) {
   return reinterpret_cast<void*>(::syscall(SYS_mremap, Address, Length, NewLength, Flags, nullptr));
 }
 
-int open(const char* Path, int Flags, ...) {
-  va_list Arguments;
-  va_start(Arguments, Flags);
-  const mode_t Mode = (Flags & (O_CREAT | O_TMPFILE)) ? va_arg(Arguments, mode_t) : 0;
-  va_end(Arguments);
-  if (Fails(Open)) {
-    errno = EMFILE;
-    return -1;
-  }
-  return static_cast<int>(::syscall(SYS_openat, AT_FDCWD, Path, Flags, Mode));
-}
+}  // extern "C"
 
-int openat(int Directory, const char* Path, int Flags, ...) {
-  va_list Arguments;
-  va_start(Arguments, Flags);
-  const mode_t Mode = (Flags & (O_CREAT | O_TMPFILE)) ? va_arg(Arguments, mode_t) : 0;
-  va_end(Arguments);
+namespace {
+
+int OpenAt(int Directory, const char* Path, int Flags, mode_t Mode) {
   if (Fails(Open)) {
     errno = EMFILE;
     return -1;
   }
   return static_cast<int>(::syscall(SYS_openat, Directory, Path, Flags, Mode));
+}
+
+// The mode argument is there only when the flags create a file.
+#define MODE_ARGUMENT(Flags, Mode)                                       \
+  va_list Arguments;                                                     \
+  va_start(Arguments, Flags);                                            \
+  const mode_t Mode = (Flags & (O_CREAT | O_TMPFILE)) ? va_arg(Arguments, mode_t) : 0; \
+  va_end(Arguments)
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* Path, int Flags, ...) {
+  MODE_ARGUMENT(Flags, Mode);
+  return OpenAt(AT_FDCWD, Path, Flags, Mode);
+}
+
+int openat(int Directory, const char* Path, int Flags, ...) {
+  MODE_ARGUMENT(Flags, Mode);
+  return OpenAt(Directory, Path, Flags, Mode);
 }
 
 int dup(int File) {
