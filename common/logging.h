@@ -8,8 +8,9 @@
 
 /// Every log line becomes "HH:MM:SS: " + "Error: " / "Warning: " / nothing +
 /// the text; each character U+0000 to U+00FF is written as that one byte, so
-/// texts made with WxBytes keep their bytes whatever the locale. The
-/// command-line parser's help and error text go the same way.
+/// texts made with WxBytes keep their bytes whatever the locale. Lines are
+/// written without taking memory, and dropped when they cannot be written.
+/// The command-line parser's help and error text go the same way.
 void InstallByteLogging();
 
 /// While it lives, what the main thread logs is held instead of written; the
