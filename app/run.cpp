@@ -164,7 +164,6 @@ class DevicesInOrder {
   }
 
  private:
-  // Holder is null when there was no memory for it; the devices after it still go out.
   struct HeldDevice {
     pugi::xml_node Holder;
     std::vector<DeferredLog::Line> Lines;

@@ -6,6 +6,8 @@
 //                       allocations, an anonymous mmap) fails with ENOMEM
 //   FAIL_CALL=open:K    the K-th open, openat, dup or F_DUPFD fails with EMFILE
 //   FAIL_CALL=write:K   the K-th write fails with ENOSPC
+//   FAIL_CALL=tmpfile   every open of an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on
+//                       a file system without them; other calls are counted, and none fails
 //   FAIL_CALL_COUNT=F   at exit, "alloc A open O write W" is written to the file F: how many
 //                       calls of each kind the run made, so that a sweep knows every K
 //
@@ -41,6 +43,7 @@ std::atomic<bool> Armed{false};
 std::atomic<unsigned long> Calls[Kinds];
 Kind FailingKind = Kinds;
 unsigned long FailingCall = 0;
+bool NoUnnamedFiles = false;
 
 // Whether this call of Which is the one to fail; counts it once main has begun.
 bool Fails(Kind Which) {
@@ -51,6 +54,7 @@ bool Fails(Kind Which) {
 void ReadSettings() {
   const char* const Setting = std::getenv("FAIL_CALL");
   if (!Setting) return;
+  NoUnnamedFiles = std::strcmp(Setting, "tmpfile") == 0;
   for (int Which = 0; Which < Kinds; ++Which) {
     const size_t Length = std::strlen(KindNames[Which]);
     if (std::strncmp(Setting, KindNames[Which], Length) == 0 && Setting[Length] == ':') {
@@ -163,6 +167,10 @@ namespace {
 int OpenAt(int Directory, const char* Path, int Flags, mode_t Mode) {
   if (Fails(Open)) {
     errno = EMFILE;
+    return -1;
+  }
+  if (NoUnnamedFiles && (Flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
     return -1;
   }
   return static_cast<int>(::syscall(SYS_openat, Directory, Path, Flags, Mode));
