@@ -70,19 +70,12 @@ bool IsOutputFile(const FileIdentity& Input, const FileIdentity& Output, const R
   return true;
 }
 
-// A file that did not load for want of memory or descriptors, even when
-// tried again alone: nothing in the file is at fault, and an aggregate
-// without its device would be wrong.
-void LogLoadShortage(const std::string& Path, const LoadResult& Result) {
-  ReleaseMemoryReserve();
-  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s, aborting."), WxBytes(Path), WxBytes(Result.Reason));
-}
-
 // The device of one file, built into Holder, with what that logs. The exit
 // status the run ends with for it: ExitDone to go on.
 int ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
                 const RunSettings& Settings, const ExtractOptions& Options, const FileIdentity& Output) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
+  // Nothing in such a file is at fault, and an aggregate without its device would be wrong.
   if (!File.Doc && !File.Result.IsFileFault()) {
     LogLoadShortage(Path, File.Result);
     return ExitUnexpected;

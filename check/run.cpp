@@ -35,13 +35,6 @@ FileFacts CheckPartFile(const std::string& Path, const LoadedFile& File) {
   return Facts;
 }
 
-// A file that did not load for want of memory or descriptors, even when
-// tried again alone: the report would miss what it holds, so the check fails.
-void LogLoadShortage(const std::string& Path, const LoadResult& Result) {
-  ReleaseMemoryReserve();
-  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s, aborting."), WxBytes(Path), WxBytes(Result.Reason));
-}
-
 // Every part description file; the devices in the order the aggregate writes
 // them. False, with the error logged, when a file could not be read through
 // no fault of its own.

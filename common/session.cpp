@@ -2,6 +2,7 @@
 #include "common/session.h"
 
 #include "common/logging.h"
+#include "extract/bytes.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/log.h>
 
 #include <cerrno>
@@ -96,6 +98,11 @@ ConsoleSession::BuildCheck::BuildCheck() { wxAppConsole::CheckBuildOptions(WX_BU
 
 ConsoleSession::ConsoleSession() : Initializer_(Argc_, static_cast<wxChar**>(nullptr)) {
   if (IsOk()) InstallByteLogging();
+}
+
+void LogLoadShortage(const std::string& Path, const LoadResult& Result) {
+  ReleaseMemoryReserve();
+  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s, aborting."), WxBytes(Path), WxBytes(Result.Reason));
 }
 
 void LogUnexpectedFailure(const char* What) {

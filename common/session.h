@@ -1,6 +1,8 @@
 // common/session.h: what both programs do around their run: the library, the log target, the last line of defence.
 #pragma once
 
+#include "xml/load.h"
+
 #include <wx/init.h>
 
 #include <functional>
@@ -18,6 +20,11 @@ void PrepareProcess();
 /// Gives back the memory PrepareProcess set aside, so that what fails for want
 /// of memory can still be logged. Call before logging such a failure.
 void ReleaseMemoryReserve();
+
+/// The error line for a file that did not load through no fault of its own
+/// (Result is no file fault: memory or descriptors ran out even when it was
+/// tried again alone): "Failed to load XML file "Path": reason, aborting."
+void LogLoadShortage(const std::string& Path, const LoadResult& Result);
 
 /// An error line "Unexpected failure: What, aborting.", or a fixed one written
 /// straight to standard error when not even that can be made.
