@@ -92,6 +92,8 @@ class PagePool {
     }
     for (auto Region = RegionInUse_.begin(); Region != RegionInUse_.end();) {
       if (IsReleasable(Region->first)) {
+        // Addresses given back may be mapped again for anything.
+        ASAN_UNPOISON_MEMORY_REGION(Region->first, HugePageSize);
         munmap(Region->first, HugePageSize);
         Region = RegionInUse_.erase(Region);
       } else {

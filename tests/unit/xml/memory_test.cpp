@@ -63,6 +63,23 @@ TEST(DocumentMemory, ThreadsBuildAndFreeDocumentsAtOnce) {
   EXPECT_EQ(DocumentPagesInUse(), Before);
 }
 
+// Regions whose pages are all free go back to the system while a document
+// that holds pages of another stays whole, and the pool serves documents
+// after it as before.
+TEST(DocumentMemory, FreeRegionsGoBackWhileDocumentsLive) {
+  const std::string Small = ManyElements(100, "S");
+  const std::string Large = ManyElements(60000, "L");
+  pugi::xml_document Kept;
+  ASSERT_TRUE(LoadXMLString(Small, Kept));
+  const size_t Before = DocumentPagesInUse();
+  const std::string Want = Printed(Large);  // several regions, all free again after
+  EXPECT_EQ(DocumentPagesInUse(), Before);
+  ReleaseFreeMemory();
+  EXPECT_EQ(PrintXMLDocument(Kept), Printed(Small));
+  EXPECT_EQ(Printed(Large), Want);
+  EXPECT_EQ(DocumentPagesInUse(), Before);
+}
+
 // Letters in a pattern that no shift of itself repeats soon, so that bytes
 // moved to the wrong place show.
 std::string Pattern(size_t Size, unsigned Seed) {
