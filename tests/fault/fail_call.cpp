@@ -6,6 +6,8 @@
 //                       allocations, an anonymous mmap) fails with ENOMEM
 //   FAIL_CALL=open:K    the K-th open, openat, dup or F_DUPFD fails with EMFILE
 //   FAIL_CALL=write:K   the K-th write fails with ENOSPC
+//   FAIL_CALL=file:K    the K-th step that finishes a file (fchmod, fsync, linkat, renameat,
+//                       close) fails with EIO
 //   FAIL_CALL=tmpfile   every open of an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on
 //                       a file system without them; other calls are counted, and none fails
 //   FAIL_CALL_COUNT=F   at exit, "alloc A open O write W" is written to the file F: how many
@@ -36,8 +38,8 @@ void* __libc_memalign(size_t, size_t);
 
 namespace {
 
-enum Kind { Alloc, Open, Write, Kinds };
-const char* const KindNames[Kinds] = {"alloc", "open", "write"};
+enum Kind { Alloc, Open, Write, File, Kinds };
+const char* const KindNames[Kinds] = {"alloc", "open", "write", "file"};
 
 std::atomic<bool> Armed{false};
 std::atomic<unsigned long> Calls[Kinds];
@@ -68,13 +70,13 @@ void ReportCounts() {
   const char* const Report = std::getenv("FAIL_CALL_COUNT");
   if (!Report) return;
   Armed = false;
-  const int File = ::open(Report, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (File < 0) return;
+  const int Output = ::open(Report, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (Output < 0) return;
   char Line[128];
-  const int Length = std::snprintf(Line, sizeof Line, "alloc %lu open %lu write %lu\n", Calls[Alloc].load(),
-                                   Calls[Open].load(), Calls[Write].load());
-  if (Length > 0) static_cast<void>(::syscall(SYS_write, File, Line, static_cast<size_t>(Length)));
-  ::close(File);
+  const int Length = std::snprintf(Line, sizeof Line, "alloc %lu open %lu write %lu file %lu\n",
+                                   Calls[Alloc].load(), Calls[Open].load(), Calls[Write].load(), Calls[File].load());
+  if (Length > 0) static_cast<void>(::syscall(SYS_write, Output, Line, static_cast<size_t>(Length)));
+  ::syscall(SYS_close, Output);
 }
 
 using MainFunction = int (*)(int, char**, char**);
@@ -223,6 +225,48 @@ ssize_t write(int File, const void* Bytes, size_t Size) {
     return -1;
   }
   return ::syscall(SYS_write, File, Bytes, Size);
+}
+
+int fchmod(int Descriptor, mode_t Mode) {
+  if (Fails(File)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fchmod, Descriptor, Mode));
+}
+
+int fsync(int Descriptor) {
+  if (Fails(File)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsync, Descriptor));
+}
+
+int linkat(int FromDirectory, const char* From, int ToDirectory, const char* To, int Flags) {
+  if (Fails(File)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_linkat, FromDirectory, From, ToDirectory, To, Flags));
+}
+
+int renameat(int FromDirectory, const char* From, int ToDirectory, const char* To) {
+  if (Fails(File)) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_renameat, FromDirectory, From, ToDirectory, To));
+}
+
+// A close that reports failure has still closed the descriptor, as the system does.
+int close(int Descriptor) {
+  const int Closed = static_cast<int>(::syscall(SYS_close, Descriptor));
+  if (Fails(File)) {
+    errno = EIO;
+    return -1;
+  }
+  return Closed;
 }
 
 }  // extern "C"
