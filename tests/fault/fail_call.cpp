@@ -29,13 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" {
-void* __libc_malloc(size_t);
-void* __libc_calloc(size_t, size_t);
-void* __libc_realloc(void*, size_t);
-void* __libc_memalign(size_t, size_t);
-}
-
 namespace {
 
 enum Kind { Alloc, Open, Write, File, Kinds };
@@ -94,6 +87,46 @@ Function Next(const char* Name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, Name));
 }
 
+// The allocator the program would have used without this library: the C
+// library's, or a sanitizer's when one is preloaded after this library.
+struct NextAllocator {
+  void* (*Malloc)(size_t);
+  void* (*Calloc)(size_t, size_t);
+  void* (*Realloc)(void*, size_t);
+  void (*Free)(void*);
+  int (*PosixMemalign)(void**, size_t, size_t);
+};
+
+// Looking the next allocator up may itself ask for memory (calloc, in dlsym);
+// that is served from here, and never freed.
+bool LookingUp = false;
+alignas(16) char BootstrapRoom[1 << 16];
+size_t BootstrapUsed = 0;
+
+void* Bootstrap(size_t Size) {
+  const size_t Rounded = (Size + 15) / 16 * 16;
+  if (BootstrapUsed + Rounded > sizeof BootstrapRoom) return nullptr;
+  void* const Memory = BootstrapRoom + BootstrapUsed;
+  BootstrapUsed += Rounded;
+  return Memory;
+}
+
+bool IsBootstrap(const void* Memory) {
+  return Memory >= BootstrapRoom && Memory < BootstrapRoom + sizeof BootstrapRoom;
+}
+
+const NextAllocator& Allocator() {
+  static const NextAllocator Found = [] {
+    LookingUp = true;
+    const NextAllocator Looked = {Next<void* (*)(size_t)>("malloc"), Next<void* (*)(size_t, size_t)>("calloc"),
+                                  Next<void* (*)(void*, size_t)>("realloc"), Next<void (*)(void*)>("free"),
+                                  Next<int (*)(void**, size_t, size_t)>("posix_memalign")};
+    LookingUp = false;
+    return Looked;
+  }();
+  return Found;
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,19 +140,21 @@ int __libc_start_main(MainFunction Main, int argc, char** argv, void (*Init)(), 
 }
 
 void* malloc(size_t Size) {
+  if (LookingUp) return Bootstrap(Size);
   if (Fails(Alloc)) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_malloc(Size);
+  return Allocator().Malloc(Size);
 }
 
 void* calloc(size_t Count, size_t Size) {
+  if (LookingUp) return Bootstrap(Count * Size);
   if (Fails(Alloc)) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_calloc(Count, Size);
+  return Allocator().Calloc(Count, Size);
 }
 
 void* realloc(void* Memory, size_t Size) {
@@ -127,31 +162,34 @@ void* realloc(void* Memory, size_t Size) {
     errno = ENOMEM;
     return nullptr;
   }
-  return __libc_realloc(Memory, Size);
+  return Allocator().Realloc(Memory, Size);
 }
 
-void* memalign(size_t Alignment, size_t Size) {
-  if (Fails(Alloc)) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __libc_memalign(Alignment, Size);
+void free(void* Memory) {
+  if (!IsBootstrap(Memory)) Allocator().Free(Memory);
 }
-
-void* aligned_alloc(size_t Alignment, size_t Size) { return memalign(Alignment, Size); }
 
 int posix_memalign(void** Memory, size_t Alignment, size_t Size) {
   if (Fails(Alloc)) return ENOMEM;
-  *Memory = __libc_memalign(Alignment, Size);
-  return *Memory ? 0 : ENOMEM;
+  return Allocator().PosixMemalign(Memory, Alignment, Size);
 }
+
+void* memalign(size_t Alignment, size_t Size) {
+  void* Memory = nullptr;
+  const int Error = posix_memalign(&Memory, Alignment, Size);
+  if (Error) errno = Error;
+  return Memory;
+}
+
+void* aligned_alloc(size_t Alignment, size_t Size) { return memalign(Alignment, Size); }
 
 void* mmap(void* Address, size_t Length, int Protection, int Flags, int File, off_t Offset) {
   if ((Flags & MAP_ANONYMOUS) && Fails(Alloc)) {
     errno = ENOMEM;
     return MAP_FAILED;
   }
-  return reinterpret_cast<void*>(::syscall(SYS_mmap, Address, Length, Protection, Flags, File, Offset));
+  static const auto Map = Next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap64");
+  return Map(Address, Length, Protection, Flags, File, Offset);
 }
 
 void* mremap(void* Address, size_t Length, size_t NewLength, int Flags, ...) {
@@ -159,7 +197,8 @@ void* mremap(void* Address, size_t Length, size_t NewLength, int Flags, ...) {
     errno = ENOMEM;
     return MAP_FAILED;
   }
-  return reinterpret_cast<void*>(::syscall(SYS_mremap, Address, Length, NewLength, Flags, nullptr));
+  static const auto Remap = Next<void* (*)(void*, size_t, size_t, int, ...)>("mremap");
+  return Remap(Address, Length, NewLength, Flags);
 }
 
 }  // extern "C"
