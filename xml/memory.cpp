@@ -79,17 +79,20 @@ class PagePool {
   // carved from: the slots of the others leave the free list first.
   void ReleaseFree() {
     const std::lock_guard<std::mutex> Lock(Mutex_);
-    char** Link = &Free_;
-    while (char* const Slot = *Link) {
+    // The free list is built anew from the slots that stay; a slot is read
+    // only while it is not poisoned.
+    char* Kept = nullptr;
+    for (char* Slot = Free_; Slot;) {
       ASAN_UNPOISON_MEMORY_REGION(Slot, SlotSize);
       char* const Next = NextFree(Slot);
-      if (IsReleasable(RegionOf(Slot))) {
-        *Link = Next;
-      } else {
+      if (!IsReleasable(RegionOf(Slot))) {
+        NextFree(Slot) = Kept;
+        Kept = Slot;
         ASAN_POISON_MEMORY_REGION(Slot, SlotSize);
-        Link = &NextFree(Slot);
       }
+      Slot = Next;
     }
+    Free_ = Kept;
     for (auto Region = RegionInUse_.begin(); Region != RegionInUse_.end();) {
       if (IsReleasable(Region->first)) {
         // Addresses given back may be mapped again for anything.
