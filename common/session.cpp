@@ -108,7 +108,7 @@ void LogLoadShortage(const std::string& Path, const LoadResult& Result) {
 void LogUnexpectedFailure(const char* What) {
   ReleaseMemoryReserve();
   try {
-    wxLogError("Unexpected failure: %s, aborting.", wxString::From8BitData(What));
+    wxLogError("Unexpected failure: %s, aborting.", WxBytes(What));
   } catch (...) {
     // Not even the log line could be made: a fixed one, written as it stands.
     static const char Line[] = "Error: Unexpected failure, aborting.\n";

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -40,9 +41,13 @@ Kind FailingKind = Kinds;
 unsigned long FailingCall = 0;
 bool NoUnnamedFiles = false;
 
+// Set while an operator new of this library asks the next one for memory,
+// which may ask malloc in turn: one request is counted once.
+thread_local bool InNew = false;
+
 // Whether this call of Which is the one to fail; counts it once main has begun.
 bool Fails(Kind Which) {
-  if (!Armed.load(std::memory_order_relaxed)) return false;
+  if (!Armed.load(std::memory_order_relaxed) || (Which == Alloc && InNew)) return false;
   return Calls[Which].fetch_add(1) + 1 == FailingCall && Which == FailingKind;
 }
 
@@ -182,6 +187,53 @@ void* memalign(size_t Alignment, size_t Size) {
 }
 
 void* aligned_alloc(size_t Alignment, size_t Size) { return memalign(Alignment, Size); }
+
+}  // extern "C"
+
+// A sanitizer serves operator new itself, without malloc: it is counted and
+// failed here too, then passed to the next one.
+namespace {
+
+// Asks Next, the next operator new, for memory, not counting what it asks malloc for.
+template <typename Function, typename... Arguments>
+void* NewFromNext(Function Next, Arguments... Passed) {
+  InNew = true;
+  struct Reset {
+    ~Reset() { InNew = false; }
+  } ResetOnExit;
+  return Next(Passed...);
+}
+
+using PlainNew = void* (*)(size_t);
+using NoThrowNew = void* (*)(size_t, const std::nothrow_t&);
+
+}  // namespace
+
+void* operator new(size_t Size) {
+  static const auto NextNew = Next<PlainNew>("_Znwm");
+  if (Fails(Alloc)) throw std::bad_alloc();
+  return NewFromNext(NextNew, Size);
+}
+
+void* operator new[](size_t Size) {
+  static const auto NextNew = Next<PlainNew>("_Znam");
+  if (Fails(Alloc)) throw std::bad_alloc();
+  return NewFromNext(NextNew, Size);
+}
+
+void* operator new(size_t Size, const std::nothrow_t& NoThrow) noexcept {
+  static const auto NextNew = Next<NoThrowNew>("_ZnwmRKSt9nothrow_t");
+  if (Fails(Alloc)) return nullptr;
+  return NewFromNext<NoThrowNew, size_t, const std::nothrow_t&>(NextNew, Size, NoThrow);
+}
+
+void* operator new[](size_t Size, const std::nothrow_t& NoThrow) noexcept {
+  static const auto NextNew = Next<NoThrowNew>("_ZnamRKSt9nothrow_t");
+  if (Fails(Alloc)) return nullptr;
+  return NewFromNext<NoThrowNew, size_t, const std::nothrow_t&>(NextNew, Size, NoThrow);
+}
+
+extern "C" {
 
 void* mmap(void* Address, size_t Length, int Protection, int Flags, int File, off_t Offset) {
   if ((Flags & MAP_ANONYMOUS) && Fails(Alloc)) {
