@@ -1,4 +1,4 @@
-// common/session.cpp: library start-up and the last catch of both programs.
+// common/session.cpp: what both programs do around their run: the process set-up, the library, the last catch.
 #include "common/session.h"
 
 #include "common/logging.h"
