@@ -128,7 +128,6 @@ void FileLoader::StopWorkers() {
   for (std::future<void>& Worker : Workers_) Worker.wait();
   Workers_.clear();
   for (size_t Index = Files_.size(); Index-- > NextToStart_;) Remaining_.push_back(Index);
-  std::sort(Ready_.begin(), Ready_.end(), std::greater<size_t>());
   for (size_t Index : Ready_) {
     Files_[Index] = LoadedFile();
     Remaining_.push_back(Index);

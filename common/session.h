@@ -1,4 +1,4 @@
-// common/session.h: what both programs do around their run: the library, the log target, the last line of defence.
+// common/session.h: what both programs do around their run: the process set-up, the library, the last line of defence.
 #pragma once
 
 #include "xml/load.h"
