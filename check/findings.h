@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 enum class Severity { Error, Warning };
@@ -28,9 +27,3 @@ std::string FormatGnu(const std::vector<Finding>& Findings);
 /// One JSON array of objects with "path", "line", "column" (null for a
 /// finding about a whole file), "severity", "check" and "message".
 std::string FormatJson(const std::vector<Finding>& Findings);
-
-/// Bytes as a JSON string, quotes included. Valid UTF-8 passes as it is; a
-/// byte that is not part of valid UTF-8 becomes the escape of code point
-/// U+DC00 plus the byte (U+DC80 to U+DCFF), as Python's "surrogateescape"
-/// reads and writes them, so the original bytes can be recovered.
-std::string JsonString(std::string_view Bytes);

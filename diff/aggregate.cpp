@@ -1,0 +1,78 @@
+// diff/aggregate.cpp: loading the two documents and making sure they are aggregates.
+#include "diff/aggregate.h"
+
+#include "common/file_loader.h"
+#include "common/session.h"
+#include "extract/bytes.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <vector>
+
+namespace {
+
+// "line 3, column 5: " where the load failed at a place in the file.
+std::string FaultPlace(const LoadResult& Result) {
+  if (Result.Line == 0) return "";
+  return "line " + std::to_string(Result.Line) + ", column " + std::to_string(Result.Column) + ": ";
+}
+
+bool Loaded(const std::string& Path, const LoadedFile& File) {
+  if (File.Doc) return true;
+  if (!File.Result.IsFileFault()) {
+    LogLoadShortage(Path, File.Result);
+    return false;
+  }
+  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s."), WxBytes(Path),
+             WxBytes(FaultPlace(File.Result) + File.Result.Reason));
+  return false;
+}
+
+// The names of the top-level elements, "none" when there are none.
+std::string TopLevelNames(const pugi::xml_document& Doc) {
+  std::string Names;
+  for (pugi::xml_node Top = Doc.first_child(); Top; Top = Top.next_sibling()) {
+    if (Top.type() != pugi::node_element) continue;
+    Names += (Names.empty() ? "" : ", ") + std::string(Top.name());
+  }
+  return Names.empty() ? "none" : Names;
+}
+
+// Takes File into Aggregate when its top-level elements are Configuration
+// and Devices, in that order; logs what it found otherwise.
+bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& Aggregate) {
+  std::vector<pugi::xml_node> Tops;
+  for (pugi::xml_node Top = File.Doc->first_child(); Top; Top = Top.next_sibling()) {
+    if (Top.type() == pugi::node_element) Tops.push_back(Top);
+  }
+  if (Tops.size() != 2 || std::string(Tops[0].name()) != "Configuration" ||
+      std::string(Tops[1].name()) != "Devices") {
+    wxLogError(wxGetTranslation("\"%s\" is not an aggregate document: its top-level elements are %s, not "
+                                "Configuration and Devices."),
+               WxBytes(Path), WxBytes(TopLevelNames(*File.Doc)));
+    return false;
+  }
+  Aggregate.Path = Path;
+  Aggregate.ConfigurationElement = Tops[0];
+  Aggregate.DevicesElement = Tops[1];
+  Aggregate.Doc = std::move(File.Doc);
+  Aggregate.Places = std::move(File.Places);
+  return true;
+}
+
+}  // namespace
+
+bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, AggregateDocument& Old,
+                    AggregateDocument& New, unsigned LoaderThreads) {
+  const std::vector<std::string> Paths = {OldPath, NewPath};
+  FileLoader Loader(Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true); },
+                    LoaderThreads);
+  std::vector<LoadedFile> Files(Paths.size());
+  for (size_t Done = 0; Done < Paths.size(); ++Done) {
+    TakenFile Taken = Loader.Take();
+    Files[Taken.Index] = std::move(Taken.File);
+  }
+  return Loaded(OldPath, Files[0]) && Loaded(NewPath, Files[1]) && TakeAggregate(OldPath, std::move(Files[0]), Old) &&
+         TakeAggregate(NewPath, std::move(Files[1]), New);
+}

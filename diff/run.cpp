@@ -1,0 +1,42 @@
+// diff/run.cpp: the comparer's run, from the two paths to the report.
+#include "diff/run.h"
+
+#include "common/session.h"
+#include "diff/aggregate.h"
+#include "diff/compare.h"
+#include "diff/exit_status.h"
+#include "extract/bytes.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cstdio>
+
+namespace {
+
+// False, with the error logged, when the report could not be written whole.
+bool Report(const std::string& Text) {
+  std::fwrite(Text.data(), 1, Text.size(), stdout);
+  std::string Reason;
+  if (FlushStandardOutput(Reason)) return true;
+  wxLogError(wxGetTranslation("Failed to write the report to standard output: %s."), WxBytes(Reason));
+  return false;
+}
+
+void LogSummary(const ChangeCounts& Counts) {
+  wxLogMessage(wxGetTranslation("Devices added: %d, removed: %d, changed: %d; changes in Configuration: %d."),
+               static_cast<int>(Counts.DevicesAdded), static_cast<int>(Counts.DevicesRemoved),
+               static_cast<int>(Counts.DevicesChanged), static_cast<int>(Counts.ConfigurationChanges));
+}
+
+}  // namespace
+
+int RunDiff(const DiffSettings& Settings, unsigned LoaderThreads) {
+  AggregateDocument Old, New;
+  if (!LoadAggregates(Settings.OldPath, Settings.NewPath, Old, New, LoaderThreads)) return DiffTrouble;
+  std::vector<Change> Changes = CompareAggregates(Old, New);
+  SortChanges(Changes);
+  if (!Report(FormatChanges(Settings.Format, Changes, Settings.OldPath, Settings.NewPath))) return DiffTrouble;
+  LogSummary(CountChanges(Changes));
+  return Changes.empty() ? DiffSame : DiffChanged;
+}
