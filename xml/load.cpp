@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -1095,9 +1096,18 @@ LoadResult FailedLoad(LoadFault Fault, std::string Detail, int SystemError) {
   return Result;
 }
 
+namespace {
+
+bool ElementBefore(const void* Element, const void* Other) { return std::less<const void*>()(Element, Other); }
+
+}  // namespace
+
 ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {
-  const auto Found = Places_.find(Element.internal_object());
-  return Found == Places_.end() ? Place() : Found->second;
+  const void* Wanted = Element.internal_object();
+  const auto Found = std::lower_bound(Places_.begin(), Places_.end(), Wanted, [](const Located& Entry, const void* Key) {
+    return ElementBefore(Entry.Element, Key);
+  });
+  return Found == Places_.end() || Found->Element != Wanted ? Place() : Found->At;
 }
 
 // Elements are recorded in document order, so one pass over the buffer,
@@ -1113,12 +1123,14 @@ void ElementPlaces::Locate(const char* Buffer) {
       From = LineFeed + 1;
     }
     LineStart = static_cast<size_t>(From - Buffer);
-    Places_.emplace(Element, Place{Line, static_cast<unsigned long>(Offset - LineStart) + 1});
+    Places_.push_back({Element, Place{Line, static_cast<unsigned long>(Offset - LineStart) + 1}});
   }
-  Offsets_.clear();
+  std::vector<std::pair<const void*, size_t>>().swap(Offsets_);
+  std::sort(Places_.begin(), Places_.end(),
+            [](const Located& A, const Located& B) { return ElementBefore(A.Element, B.Element); });
 }
 
 void ElementPlaces::Clear() {
-  Offsets_.clear();
-  Places_.clear();
+  std::vector<std::pair<const void*, size_t>>().swap(Offsets_);
+  std::vector<Located>().swap(Places_);
 }

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 /// Elements nested deeper than this make a document fail to load, so that no
@@ -117,8 +116,12 @@ class ElementPlaces {
   void Clear();
 
  private:
+  struct Located {
+    const void* Element;
+    Place At;
+  };
   std::vector<std::pair<const void*, size_t>> Offsets_;
-  std::unordered_map<const void*, Place> Places_;
+  std::vector<Located> Places_;  // by element address, for a binary search: a third of a hash map's memory
 };
 
 /// Loads the file at Path into Doc, replacing its content; with Keep, only the
