@@ -64,10 +64,11 @@ bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& 
 }  // namespace
 
 bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, AggregateDocument& Old,
-                    AggregateDocument& New, unsigned LoaderThreads) {
+                    AggregateDocument& New) {
   const std::vector<std::string> Paths = {OldPath, NewPath};
-  FileLoader Loader(Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true); },
-                    LoaderThreads);
+  // Without worker threads: loaded side by side, the two documents and both
+  // files' bytes would be held at once, for little gain in time.
+  FileLoader Loader(Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true); }, 0);
   std::vector<LoadedFile> Files(Paths.size());
   for (size_t Done = 0; Done < Paths.size(); ++Done) {
     TakenFile Taken = Loader.Take();

@@ -17,9 +17,9 @@ struct AggregateDocument {
   pugi::xml_node DevicesElement;
 };
 
-/// Loads the aggregate documents at OldPath and NewPath, both at once where
-/// there are cores for it. False, with the error logged, when either does not
+/// Loads the aggregate documents at OldPath and NewPath, one after the other,
+/// so that the bytes of only one file are held beside the documents. False, with the error logged, when either does not
 /// load (the loader's reason and place) or is not an aggregate: its top-level
 /// elements are not Configuration followed by Devices.
 [[nodiscard]] bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, AggregateDocument& Old,
-                                  AggregateDocument& New, unsigned LoaderThreads);
+                                  AggregateDocument& New);

@@ -1,5 +1,4 @@
 // diff/main.cpp: partdesc-diff reports what changed between two aggregate documents.
-#include "common/file_loader.h"
 #include "common/session.h"
 #include "diff/command_line.h"
 #include "diff/exit_status.h"
@@ -17,7 +16,7 @@ int main(int argc, char** argv) {
         DiffSettings Settings;
         int EndStatus = DiffSame;
         if (!ParseDiffCommandLine(argc, argv, Settings, EndStatus)) return EndStatus;
-        return RunDiff(Settings, DefaultLoaderThreads());
+        return RunDiff(Settings);
       },
       DiffTrouble, DiffTrouble);
   std::fflush(stdout);

@@ -31,9 +31,9 @@ void LogSummary(const ChangeCounts& Counts) {
 
 }  // namespace
 
-int RunDiff(const DiffSettings& Settings, unsigned LoaderThreads) {
+int RunDiff(const DiffSettings& Settings) {
   AggregateDocument Old, New;
-  if (!LoadAggregates(Settings.OldPath, Settings.NewPath, Old, New, LoaderThreads)) return DiffTrouble;
+  if (!LoadAggregates(Settings.OldPath, Settings.NewPath, Old, New)) return DiffTrouble;
   std::vector<Change> Changes = CompareAggregates(Old, New);
   SortChanges(Changes);
   if (!Report(FormatChanges(Settings.Format, Changes, Settings.OldPath, Settings.NewPath))) return DiffTrouble;

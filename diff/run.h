@@ -6,4 +6,4 @@
 /// Loads both documents, prints every change on standard output in the
 /// chosen format and a summary line on standard error. Returns the exit
 /// status: DiffSame, DiffChanged, or DiffTrouble with the error logged.
-int RunDiff(const DiffSettings& Settings, unsigned LoaderThreads);
+int RunDiff(const DiffSettings& Settings);
