@@ -2,13 +2,14 @@
 #include "app/command_line.h"
 
 #include "app/exit_status.h"
-#include "app/version.h"
+#include "common/version.h"
 #include "common/arguments.h"
 #include "extract/bytes.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -43,6 +44,7 @@ const wxCmdLineEntryDesc cmdLineDesc[] = {
      wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, "q", Translated("quiet"),
      Translated("Suppress all output but error messages"), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, nullptr, "version", Translated("Show the version and exit"), wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_STRING, 0},
 };
 
@@ -54,6 +56,11 @@ bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitSta
   const int ParserStatus = cmdParser.Parse(true);
   if (ParserStatus != 0) {
     ExitStatus = ParserStatus < 0 ? ExitDone : ParserStatus;
+    return false;
+  }
+  if (cmdParser.Found("version")) {
+    std::printf("partdesc-aggregate %s\n", VersionText);
+    ExitStatus = ExitDone;
     return false;
   }
   Settings.dump_b = cmdParser.Found("d");

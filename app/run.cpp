@@ -7,6 +7,7 @@
 #include "common/session.h"
 #include "app/exit_status.h"
 #include "app/save.h"
+#include "xml/one_line.h"
 #include "dump/tiny_xml_dump.h"
 #include "extract/bytes.h"
 #include "extract/device.h"
@@ -50,7 +51,7 @@ void AppendDeclaration(pugi::xml_document& DocOut) {
 void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
   std::string Where = Path;
   if (Result.Line > 0) Where += ":" + std::to_string(Result.Line) + ":" + std::to_string(Result.Column);
-  wxLogVerbose("%s", WxBytes(Where + ": " + Result.Reason));
+  wxLogVerbose("%s", WxBytes(OneLine(Where + ": " + Result.Reason)));
 }
 
 // The file the output path names when the run starts (links followed), so

@@ -44,9 +44,11 @@ SaveResult WriteTo(int File, const ContentWriter& Write) {
   return Error ? Failure("cannot write", Error) : Success();
 }
 
-// The descriptor a path names when it is one of the process's own: /dev/stdin,
-// /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N. -1 for any other path.
+// The descriptor a path names when it is one of the process's own: "-" (standard
+// output, as command-line tools have it), /dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N or /proc/self/fd/N. -1 for any other path.
 int OwnDescriptor(const std::string& Path) {
+  if (Path == "-") return 1;
   if (Path == "/dev/stdin") return 0;
   if (Path == "/dev/stdout") return 1;
   if (Path == "/dev/stderr") return 2;

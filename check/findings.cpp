@@ -2,6 +2,7 @@
 #include "check/findings.h"
 
 #include "common/json.h"
+#include "xml/one_line.h"
 
 #include <algorithm>
 #include <tuple>
@@ -11,8 +12,8 @@ namespace {
 const char* SeverityName(Severity Level) { return Level == Severity::Error ? "error" : "warning"; }
 
 std::string Location(const Finding& Item) {
-  if (Item.Line == 0) return Item.Path;
-  return Item.Path + ":" + std::to_string(Item.Line) + ":" + std::to_string(Item.Column);
+  if (Item.Line == 0) return OneLine(Item.Path);
+  return OneLine(Item.Path) + ":" + std::to_string(Item.Line) + ":" + std::to_string(Item.Column);
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ void SortFindings(std::vector<Finding>& Findings) {
 std::string FormatGnu(const std::vector<Finding>& Findings) {
   std::string Out;
   for (const Finding& Item : Findings) {
-    Out += Location(Item) + ": " + SeverityName(Item.Level) + ": " + Item.Message + " [" + Item.Check + "]\n";
+    Out += Location(Item) + ": " + SeverityName(Item.Level) + ": " + OneLine(Item.Message) + " [" + Item.Check + "]\n";
   }
   return Out;
 }

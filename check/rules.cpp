@@ -4,6 +4,7 @@
 #include "extract/device.h"
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
+#include "xml/one_line.h"
 #include "xml/xpath.h"
 
 #include <cstdio>
@@ -17,7 +18,7 @@ Finding At(const std::string& Path, ElementPlaces::Place Place, Severity Level, 
   return {Path, Place.Line, Place.Column, Level, Check, std::move(Message)};
 }
 
-std::string Quoted(const std::string& Text) { return "\"" + Text + "\""; }
+std::string Quoted(const std::string& Text) { return "\"" + OneLine(Text) + "\""; }
 
 std::string Hex(uint32_t Value) {
   char Text[16];
@@ -142,6 +143,12 @@ bool ReadSize(const std::string& Text, uint64_t& Size) {
   return true;
 }
 
+const std::vector<std::string>& CheckNames() {
+  static const std::vector<std::string> Names = {"load", "device-name", "duplicate-device", "shared-signature",
+                                                 "signature", "merge-unmatched", "enum", "geometry"};
+  return Names;
+}
+
 Finding LoadFinding(const std::string& Path, const LoadResult& Result) {
   return {Path, Result.Line, Result.Column, Severity::Error, "load", "does not load: " + Result.Reason};
 }
@@ -165,19 +172,21 @@ bool CheckPartDescription(const std::string& Path, const pugi::xml_document& Doc
   return true;
 }
 
+// Groups name their first member only, so that a report grows with the number
+// of files, not with its square.
 void CheckDuplicateDevices(const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
   std::map<std::string, std::vector<const DeviceFacts*>> ByName;
   for (const DeviceFacts& Device : Devices) ByName[Device.Name].push_back(&Device);
   for (const auto& [Name, Group] : ByName) {
     if (Group.size() < 2) continue;
-    for (const DeviceFacts* Device : Group) {
-      std::string Others;
-      for (const DeviceFacts* Other : Group) {
-        if (Other != Device) Others += (Others.empty() ? "" : ", ") + PlaceText(*Other);
-      }
-      Findings.push_back(At(Device->Path, Device->Place, Severity::Error, "duplicate-device",
-                            "device " + Quoted(Name) + " is also given by " + Others +
-                                "; the aggregate lists the one from " + Group.front()->Path + " first"));
+    const DeviceFacts& First = *Group.front();
+    const std::string Files = std::to_string(Group.size()) + " files";
+    Findings.push_back(At(First.Path, First.Place, Severity::Error, "duplicate-device",
+                          "device " + Quoted(Name) + " is given by " + Files + "; the aggregate lists this one first"));
+    for (size_t i = 1; i < Group.size(); ++i) {
+      Findings.push_back(At(Group[i]->Path, Group[i]->Place, Severity::Error, "duplicate-device",
+                            "device " + Quoted(Name) + " is also given by " + PlaceText(First) +
+                                ", which the aggregate lists first (" + Files + " in all)"));
     }
   }
 }
@@ -192,13 +201,14 @@ void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<
   }
   for (const auto& [Signature, Group] : BySignature) {
     if (Group.size() < 2) continue;
-    for (const DeviceFacts* Device : Group) {
-      std::string Others;
-      for (const DeviceFacts* Other : Group) {
-        if (Other != Device) Others += (Others.empty() ? "" : ", ") + Quoted(Other->Name) + " (" + PlaceText(*Other) + ")";
-      }
-      Findings.push_back(At(Device->Path, Device->Place, Severity::Warning, "shared-signature",
-                            "device " + Quoted(Device->Name) + " has the signature " + Hex(Signature) + " of " + Others));
+    const DeviceFacts& First = *Group.front();
+    const std::string Shared = ", which " + std::to_string(Group.size()) + " devices share";
+    Findings.push_back(At(First.Path, First.Place, Severity::Warning, "shared-signature",
+                          "device " + Quoted(First.Name) + " has the signature " + Hex(Signature) + Shared));
+    for (size_t i = 1; i < Group.size(); ++i) {
+      Findings.push_back(At(Group[i]->Path, Group[i]->Place, Severity::Warning, "shared-signature",
+                            "device " + Quoted(Group[i]->Name) + " has the signature " + Hex(Signature) + " of " +
+                                Quoted(First.Name) + " (" + PlaceText(First) + ")" + Shared));
     }
   }
 }

@@ -19,6 +19,9 @@ struct DeviceFacts {
   uint32_t Signature = 0;
 };
 
+/// The names of the checks, in the order the manual lists them.
+const std::vector<std::string>& CheckNames();
+
 /// A file that does not load: "load", an error, where the loader says.
 Finding LoadFinding(const std::string& Path, const LoadResult& Result);
 
@@ -28,11 +31,13 @@ Finding LoadFinding(const std::string& Path, const LoadResult& Result);
 bool CheckPartDescription(const std::string& Path, const pugi::xml_document& DocIn, const ElementPlaces& Places,
                           std::vector<Finding>& Findings, DeviceFacts& Device);
 
-/// "duplicate-device": every file of a device name that several files give.
-/// Devices are in the order the aggregate writes them.
+/// "duplicate-device": every file of a device name that several files give,
+/// each but the first pointing at the first, the one the aggregate lists
+/// first. Devices are in the order the aggregate writes them.
 void CheckDuplicateDevices(const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings);
 
-/// "shared-signature": every device whose signature another device has too.
+/// "shared-signature": every device whose signature another device has too,
+/// each but the first of the group pointing at the first.
 void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings);
 
 /// "merge-unmatched": every entry under the merge file's top-level Devices

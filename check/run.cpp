@@ -93,14 +93,45 @@ size_t Count(const std::vector<Finding>& Findings, Severity Level) {
                                            [Level](const Finding& Item) { return Item.Level == Level; }));
 }
 
+std::string Counted(size_t Number, const char* One, const char* Many) {
+  return std::to_string(Number) + " " + (Number == 1 ? One : Many);
+}
+
+// Takes out the findings the options leave out; returns how many.
+size_t LeaveOut(const CheckSettings& Settings, std::vector<Finding>& Findings) {
+  const auto LeftOut = [&Settings](const Finding& Item) {
+    return !Settings.Reported.count(Item.Check) || (Settings.ErrorsOnly && Item.Level != Severity::Error);
+  };
+  const auto Kept = std::remove_if(Findings.begin(), Findings.end(), LeftOut);
+  const size_t Removed = static_cast<size_t>(Findings.end() - Kept);
+  Findings.erase(Kept, Findings.end());
+  return Removed;
+}
+
+void LogNoFiles(const CheckSettings& Settings) {
+  ReleaseMemoryReserve();
+  const std::string Where = Settings.ImportDirGiven ? "" : " (the default import directory; give one with -I)";
+  wxLogError("%s", WxBytes("no part description files under " + Settings.PartDiscriptionDir + Where));
+}
+
+void LogSummary(size_t Files, size_t Devices, const std::vector<Finding>& Findings, const CheckSettings& Settings,
+                size_t LeftOut) {
+  const size_t Errors = Count(Findings, Severity::Error);
+  std::string Summary = "Checked " + Counted(Files, "part description file", "part description files") +
+                        " and the merge file: " + Counted(Devices, "device", "devices") + "; reported " +
+                        Counted(Errors, "error", "errors") + " and " +
+                        Counted(Findings.size() - Errors, "warning", "warnings");
+  if (Settings.Filtered) Summary += "; " + Counted(LeftOut, "finding", "findings") + " left out";
+  wxLogMessage("%s", WxBytes(Summary + "."));
+}
+
 }  // namespace
 
 int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   std::vector<std::string> Paths;
   if (!FindPartDescriptionFiles(Settings.PartDiscriptionDir, Paths)) return CheckUsage;
   if (Paths.empty()) {
-    ReleaseMemoryReserve();
-    wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
+    LogNoFiles(Settings);
     return CheckUsage;
   }
   std::vector<Finding> Findings;
@@ -109,10 +140,8 @@ int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   CheckDuplicateDevices(Devices, Findings);
   CheckSharedSignatures(Devices, Findings);
   if (!CheckMergeFile(Settings.PartDesciptionNameMerge, Devices, Findings)) return CheckUsage;
+  const size_t LeftOut = LeaveOut(Settings, Findings);
   if (!Report(Findings, Settings.Json)) return CheckUsage;
-  const size_t Errors = Count(Findings, Severity::Error);
-  wxLogMessage(wxGetTranslation("Checked %d part description files and the merge file: %d devices, %d errors, %d warnings."),
-               static_cast<int>(Paths.size()), static_cast<int>(Devices.size()), static_cast<int>(Errors),
-               static_cast<int>(Findings.size() - Errors));
-  return Errors > 0 ? CheckErrors : CheckClean;
+  LogSummary(Paths.size(), Devices.size(), Findings, Settings, LeftOut);
+  return Count(Findings, Severity::Error) > 0 ? CheckErrors : CheckClean;
 }

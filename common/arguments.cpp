@@ -1,10 +1,13 @@
-// common/arguments.cpp: command-line arguments and option texts for the wxWidgets parser.
+// common/arguments.cpp: command-line arguments, option texts and the conventions of the checker and the comparer.
 #include "common/arguments.h"
 
+#include "common/version.h"
 #include "extract/bytes.h"
 
 #include <wx/intl.h>
+#include <wx/msgout.h>
 
+#include <cstdio>
 #include <deque>
 
 WideArguments::WideArguments(int argc, char** argv) {
@@ -17,4 +20,66 @@ const char* Translated(const char* Text) {
   static std::deque<std::string> Texts;
   Texts.push_back(StdBytes(wxGetTranslation(Text)));
   return Texts.back().c_str();
+}
+
+namespace {
+
+// Holds what the wxWidgets parser would print, so that only its first line is told.
+class HeldMessages : public wxMessageOutput {
+ public:
+  HeldMessages() : Previous_(wxMessageOutput::Set(this)) {}
+  ~HeldMessages() override { wxMessageOutput::Set(Previous_); }
+  HeldMessages(const HeldMessages&) = delete;
+  HeldMessages& operator=(const HeldMessages&) = delete;
+
+  std::string FirstLine() const { return Text_.substr(0, Text_.find('\n')); }
+
+ protected:
+  void Output(const wxString& Text) override { Text_ += StdBytes(Text); }
+
+ private:
+  wxMessageOutput* Previous_;
+  std::string Text_;
+};
+
+void WriteStandardOutput(const std::string& Text) {
+  std::fwrite(Text.data(), 1, Text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+ConventionalCommandLine::ConventionalCommandLine(const char* Program, std::string Help,
+                                                 const wxCmdLineEntryDesc* Options, int argc, char** argv)
+    : Program_(Program), Help_(std::move(Help)), Wide_(argc, argv), Parser_(Options, argc, Wide_.Pointers()) {}
+
+bool ConventionalCommandLine::Parse(int& ExitStatus) {
+  int ParserStatus;
+  std::string Complaint;
+  {
+    HeldMessages Held;
+    ParserStatus = Parser_.Parse(false);
+    Complaint = Held.FirstLine();
+  }
+  if (ParserStatus < 0) {
+    WriteStandardOutput(Help_);
+    ExitStatus = 0;
+    return false;
+  }
+  if (ParserStatus > 0) {
+    ExitStatus = Fail(Complaint);
+    return false;
+  }
+  if (Parser_.Found("version")) {
+    WriteStandardOutput(std::string(Program_) + " " + VersionText + "\n");
+    ExitStatus = 0;
+    return false;
+  }
+  return true;
+}
+
+int ConventionalCommandLine::Fail(const std::string& Message) const {
+  const std::string Lines = std::string(Program_) + ": " + Message + "\nTry '" + Program_ + " --help'.\n";
+  wxMessageOutput::Get()->Output(WxBytes(Lines));
+  return 2;
 }

@@ -4,6 +4,7 @@
 #include "common/file_loader.h"
 #include "common/session.h"
 #include "extract/bytes.h"
+#include "xml/one_line.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -24,7 +25,7 @@ bool Loaded(const std::string& Path, const LoadedFile& File) {
     LogLoadShortage(Path, File.Result);
     return false;
   }
-  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s."), WxBytes(Path),
+  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s."), WxBytes(OneLine(Path)),
              WxBytes(FaultPlace(File.Result) + File.Result.Reason));
   return false;
 }
@@ -50,7 +51,7 @@ bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& 
       std::string(Tops[1].name()) != "Devices") {
     wxLogError(wxGetTranslation("\"%s\" is not an aggregate document: its top-level elements are %s, not "
                                 "Configuration and Devices."),
-               WxBytes(Path), WxBytes(TopLevelNames(*File.Doc)));
+               WxBytes(OneLine(Path)), WxBytes(TopLevelNames(*File.Doc)));
     return false;
   }
   Aggregate.Path = Path;

@@ -2,24 +2,32 @@
 #include "diff/command_line.h"
 
 #include "common/arguments.h"
-#include "diff/exit_status.h"
 #include "extract/bytes.h"
 
 #include <wx/cmdline.h>
-#include <wx/intl.h>
-#include <wx/log.h>
 
 namespace {
 
 const wxCmdLineEntryDesc DiffOptions[] = {
-    {wxCMD_LINE_SWITCH, "h", Translated("help"), Translated("Displays this help message "),
-     wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_OPTION, nullptr, Translated("format"),
-     Translated("How changes are printed: text (the default), gnu or json"), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_PARAM, nullptr, nullptr, Translated("OLD"), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_PARAM, nullptr, nullptr, Translated("NEW"), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "h", "help", "", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_SWITCH, nullptr, "version", "", wxCMD_LINE_VAL_NONE, 0},
+    {wxCMD_LINE_OPTION, nullptr, "format", "", wxCMD_LINE_VAL_STRING, 0},
+    // Both optional for the parser, so that --version needs neither; counted below.
+    {wxCMD_LINE_PARAM, nullptr, nullptr, "OLD", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
+    {wxCMD_LINE_PARAM, nullptr, nullptr, "NEW", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_STRING, 0},
 };
+
+const char* const HelpText =
+    "Usage: partdesc-diff [OPTION]... OLD NEW\n"
+    "Report what changed between two aggregate documents written by partdesc-aggregate,\n"
+    "device by device: devices added and removed, then each changed value with its path.\n"
+    "\n"
+    "      --format=text|gnu|json  how changes are printed (default: text)\n"
+    "  -h, --help                  show this help and exit\n"
+    "      --version               show the version and exit\n"
+    "\n"
+    "Exit status: 0 when nothing changed, 1 when something did, 2 on trouble.\n";
 
 // The format an option value names; false for none.
 bool ReadFormat(const std::string& Name, ReportFormat& Format) {
@@ -38,18 +46,16 @@ bool ReadFormat(const std::string& Name, ReportFormat& Format) {
 }  // namespace
 
 bool ParseDiffCommandLine(int argc, char** argv, DiffSettings& Settings, int& ExitStatus) {
-  WideArguments Wide(argc, argv);
-  wxCmdLineParser Parser(DiffOptions, argc, Wide.Pointers());
-  Parser.SetLogo("partdesc-diff: what changed between two aggregate documents");
-  const int ParserStatus = Parser.Parse(true);
-  if (ParserStatus != 0) {
-    ExitStatus = ParserStatus < 0 ? DiffSame : DiffTrouble;
-    return false;
-  }
+  ConventionalCommandLine CommandLine("partdesc-diff", HelpText, DiffOptions, argc, argv);
+  if (!CommandLine.Parse(ExitStatus)) return false;
+  const wxCmdLineParser& Parser = CommandLine.Parser();
   wxString Format;
   if (Parser.Found("format", &Format) && !ReadFormat(StdBytes(Format), Settings.Format)) {
-    wxLogError(wxGetTranslation("Unknown format \"%s\": use text, gnu or json."), Format);
-    ExitStatus = DiffTrouble;
+    ExitStatus = CommandLine.Fail("unknown format \"" + StdBytes(Format) + "\"; use text, gnu or json");
+    return false;
+  }
+  if (Parser.GetParamCount() != 2) {
+    ExitStatus = CommandLine.Fail("two aggregate documents are needed, OLD and NEW");
     return false;
   }
   Settings.OldPath = StdBytes(Parser.GetParam(0));

@@ -13,6 +13,7 @@
 
 #include "xml/memory.h"
 #include "xml/names.h"
+#include "xml/one_line.h"
 #include "xml/print.h"
 #include "xml/scan.h"
 
@@ -208,11 +209,11 @@ bool StartsWithNoCase(const char* p, const char* Prefix) {
   return true;
 }
 
-// A name or a piece of markup quoted in a reason, cut short when long.
+// A name or a piece of markup quoted in a reason, cut short when long, on one line.
 std::string Excerpt(const char* p, size_t Length) {
   constexpr size_t Longest = 64;
-  if (Length <= Longest) return std::string(p, Length);
-  return std::string(p, Longest) + "...";
+  if (Length <= Longest) return OneLine(std::string_view(p, Length));
+  return OneLine(std::string_view(p, Longest)) + "...";
 }
 
 // The 1-based line and byte column of At. CR LF and a lone CR end a line, so

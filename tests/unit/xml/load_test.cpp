@@ -187,6 +187,7 @@ const Rejection Rejections[] = {
     {"<a>&#xZZ;</a>", 1, 4, "malformed character reference \"&#xZZ;\""},
     {"<a x='&#0;'/>", 1, 7, "malformed character reference \"&#0;\""},
     {"<a>&#xD800;</a>", 1, 4, "malformed character reference \"&#xD800;\""},
+    {"<a>&#\n</a>", 1, 4, "malformed character reference \"&#\\n\""},  // quoted input stays on one line
     {"<a/>\ntext", 2, 1, "text outside any element"},
     {"<a/></a>", 1, 5, "end tag outside any element"},
     {"<a>1 < 2</a>", 1, 6, "\"<\" not followed by a name or markup"},
