@@ -5,13 +5,19 @@
 
 namespace {
 
-const char* KindName(ChangeKind Kind) {
+// How a kind of change is named in gnu and JSON lines, and marked in text.
+struct KindWords {
+  const char* Name;
+  const char* Marker;
+};
+
+KindWords WordsFor(ChangeKind Kind) {
   switch (Kind) {
-    case ChangeKind::Added: return "added";
-    case ChangeKind::Removed: return "removed";
+    case ChangeKind::Added: return {"added", "+ "};
+    case ChangeKind::Removed: return {"removed", "- "};
     case ChangeKind::Changed: break;
   }
-  return "changed";
+  return {"changed", ""};
 }
 
 // "path: old -> new", "path: value" or "path".
@@ -19,15 +25,6 @@ std::string Described(const Change& Item, const std::string& Path) {
   if (Item.Kind == ChangeKind::Changed) return Path + ": " + Item.Old.value_or("") + " -> " + Item.New.value_or("");
   const std::optional<std::string>& Value = Item.Kind == ChangeKind::Added ? Item.New : Item.Old;
   return Value ? Path + ": " + *Value : Path;
-}
-
-const char* Marker(ChangeKind Kind) {
-  switch (Kind) {
-    case ChangeKind::Added: return "+ ";
-    case ChangeKind::Removed: return "- ";
-    case ChangeKind::Changed: break;
-  }
-  return "";
 }
 
 bool SameSubject(const Change& A, const Change& B) {
@@ -49,13 +46,13 @@ std::string FormatText(const std::vector<Change>& Changes) {
   for (size_t i = 0; i < Changes.size(); ++i) {
     const Change& Item = Changes[i];
     if (IsWholeDevice(Item)) {
-      Out += Marker(Item.Kind) + Item.Root + "\n";
+      Out += WordsFor(Item.Kind).Marker + Item.Root + "\n";
       continue;
     }
     if (i == 0 || !SameSubject(Changes[i - 1], Item)) {
       Out += (Item.InConfiguration ? "" : "~ ") + Item.Root + "\n";
     }
-    Out += "    " + std::string(Marker(Item.Kind)) + Described(Item, Item.Within.empty() ? Item.Root : Item.Within) + "\n";
+    Out += "    " + std::string(WordsFor(Item.Kind).Marker) + Described(Item, Item.Within.empty() ? Item.Root : Item.Within) + "\n";
   }
   return Out;
 }
@@ -66,7 +63,7 @@ std::string FormatGnu(const std::vector<Change>& Changes, const std::string& Old
     const bool Removed = Item.Kind == ChangeKind::Removed;
     const ChangePlace& Place = Removed ? Item.OldPlace : Item.NewPlace;
     Out += (Removed ? OldPath : NewPath) + ":" + std::to_string(Place.Line) + ":" + std::to_string(Place.Column) +
-           ": " + KindName(Item.Kind) + ": " + Described(Item, FullPath(Item)) + "\n";
+           ": " + WordsFor(Item.Kind).Name + ": " + Described(Item, FullPath(Item)) + "\n";
   }
   return Out;
 }
@@ -76,7 +73,7 @@ std::string FormatJson(const std::vector<Change>& Changes) {
   for (size_t i = 0; i < Changes.size(); ++i) {
     const Change& Item = Changes[i];
     Out += i ? ",\n  " : "\n  ";
-    Out += std::string("{\"kind\": \"") + KindName(Item.Kind) +
+    Out += std::string("{\"kind\": \"") + WordsFor(Item.Kind).Name +
            "\", \"device\": " + (Item.InConfiguration ? "null" : JsonString(Item.Device)) +
            ", \"path\": " + JsonString(FullPath(Item)) + ", \"old\": " + JsonValue(Item.Old) +
            ", \"new\": " + JsonValue(Item.New) + ", \"old_line\": " + JsonNumber(Item.OldPlace.Line) +
