@@ -1,7 +1,10 @@
 // xml/scan.cpp: the scans, one per instruction set, chosen at run time.
 #include "xml/scan.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -138,24 +141,41 @@ std::vector<ScanPath> SupportedScanPaths() {
 
 namespace {
 
-ScanPath Resolve(ScanPath Path) {
-  static const std::vector<ScanPath> Supported = SupportedScanPaths();
-  if (Path == ScanPath::Best) return Supported.back();
-  for (ScanPath Known : Supported) {
-    if (Known == Path) return Path;
-  }
-  return ScanPath::Portable;
-}
-
-}  // namespace
-
-const char* ScanPathName(ScanPath Path) {
-  switch (Resolve(Path)) {
+const char* NameOf(ScanPath Path) {
+  switch (Path) {
     case ScanPath::Sse2: return "sse2";
     case ScanPath::Avx2: return "avx2";
     default: return "portable";
   }
 }
+
+bool IsSupported(ScanPath Path) {
+  static const std::vector<ScanPath> Supported = SupportedScanPaths();
+  return std::find(Supported.begin(), Supported.end(), Path) != Supported.end();
+}
+
+// What Best stands for in this process: the widest way this processor supports,
+// unless PARTDESC_SCAN_PATH names another it supports. The variable is for tests,
+// which run whole programs once per way; it is read once.
+ScanPath ChosenBest() {
+  const char* Named = std::getenv("PARTDESC_SCAN_PATH");
+  const std::string Name = Named ? Named : "";
+  for (ScanPath Path : {ScanPath::Portable, ScanPath::Sse2, ScanPath::Avx2}) {
+    if (Name == NameOf(Path) && IsSupported(Path)) return Path;
+  }
+  return SupportedScanPaths().back();
+}
+
+ScanPath Resolve(ScanPath Path) {
+  static const ScanPath Best = ChosenBest();
+  if (Path == ScanPath::Best) return Best;
+  if (IsSupported(Path)) return Path;
+  return ScanPath::Portable;
+}
+
+}  // namespace
+
+const char* ScanPathName(ScanPath Path) { return NameOf(Resolve(Path)); }
 
 Scanner ScannerFor(ScanPath Path) {
   switch (Resolve(Path)) {

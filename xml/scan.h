@@ -2,22 +2,13 @@
 // sixteen or thirty-two bytes at a time where the processor can.
 #pragma once
 
+#include "xml/scan_path.h"
+
 #include <cstddef>
-#include <vector>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #endif
-
-/// A way to scan. Best is the widest one this processor supports; the others
-/// name one way, so that tests can run each and compare.
-enum class ScanPath { Best, Portable, Sse2, Avx2 };
-
-/// The ways this processor supports, Portable first.
-std::vector<ScanPath> SupportedScanPaths();
-
-/// "portable", "sse2" or "avx2"; Best as the way it stands for here.
-const char* ScanPathName(ScanPath Path);
 
 /// Scans read whole blocks, so this many bytes after a buffer's terminating
 /// NUL must be readable.
