@@ -4,7 +4,7 @@
 #include "app/exit_status.h"
 #include "common/version.h"
 #include "common/arguments.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -75,8 +75,8 @@ bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitSta
     ExitStatus = ExitQuietAndVerbose;
     return false;
   }
-  ReadOption(cmdParser, "I", "Importing AVR Studio [TM] files from: \"%s\"", Settings.PartDiscriptionDir);
-  ReadOption(cmdParser, "M", "Using Merge file name: \"%s\"", Settings.PartDesciptionNameMerge);
-  ReadOption(cmdParser, "o", "Using output file name: \"%s\"", Settings.PartDesciptionName);
+  ReadOption(cmdParser, "I", "Importing AVR Studio [TM] files from: \"%s\"", Settings.ImportDir);
+  ReadOption(cmdParser, "M", "Using Merge file name: \"%s\"", Settings.MergePath);
+  ReadOption(cmdParser, "o", "Using output file name: \"%s\"", Settings.OutputPath);
   return true;
 }

@@ -7,9 +7,9 @@
 #include "common/session.h"
 #include "app/exit_status.h"
 #include "app/save.h"
-#include "xml/one_line.h"
+#include "xml/message_text.h"
 #include "dump/tiny_xml_dump.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 #include "extract/device.h"
 #include "extract/merge.h"
 #include "xml/load.h"
@@ -49,9 +49,7 @@ void AppendDeclaration(pugi::xml_document& DocOut) {
 // Where and why a file did not load, in the form compilers use: "path:line:column: reason",
 // or "path: reason" when the fault has no place in the file.
 void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
-  std::string Where = Path;
-  if (Result.Line > 0) Where += ":" + std::to_string(Result.Line) + ":" + std::to_string(Result.Column);
-  wxLogVerbose("%s", WxBytes(OneLine(Where + ": " + Result.Reason)));
+  wxLogVerbose("%s", WxBytes(OneLine(FilePlace(Path, Result.Line, Result.Column) + ": " + Result.Reason)));
 }
 
 // The file the output path names when the run starts (links followed), so
@@ -67,7 +65,7 @@ bool IsOutputFile(const FileIdentity& Input, const FileIdentity& Output, const R
                   const std::string& InputPath) {
   if (!Input.IsFile() || !(Input == Output)) return false;
   wxLogError(wxGetTranslation("The output file \"%s\" is the input file \"%s\", aborting."),
-             WxBytes(Settings.PartDesciptionName), WxBytes(InputPath));
+             WxBytes(Settings.OutputPath), WxBytes(InputPath));
   return true;
 }
 
@@ -124,7 +122,7 @@ std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut
   if (Settings.dump_b) return nullptr;
   // Each loader thread holds one file open at a time, and a load retried
   // alone holds one more.
-  std::unique_ptr<StreamedSave> Save = StreamedSave::Begin(Settings.PartDesciptionName, Settings.LoaderThreads + 1);
+  std::unique_ptr<StreamedSave> Save = StreamedSave::Begin(Settings.OutputPath, Settings.LoaderThreads + 1);
   if (!Save) return nullptr;
   auto Stream = std::make_unique<DeviceStream>(std::move(Save), DevicesElement);
   return Stream->Start(DocOut) ? std::move(Stream) : nullptr;
@@ -250,7 +248,7 @@ bool DumpWritten() {
 
 int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   std::vector<std::string> xmls_to_process;
-  if (!FindPartDescriptionFiles(Settings.PartDiscriptionDir, xmls_to_process)) return ExitUnexpected;
+  if (!FindPartDescriptionFiles(Settings.ImportDir, xmls_to_process)) return ExitUnexpected;
   const int xmls_found_i = static_cast<int>(xmls_to_process.size());
   if (xmls_found_i == 0) {
     ReleaseMemoryReserve();
@@ -262,11 +260,11 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_document DocOut;
   AppendDeclaration(DocOut);
   AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
-  const FileIdentity Output = OutputFile(Settings.PartDesciptionName);
+  const FileIdentity Output = OutputFile(Settings.OutputPath);
   pugi::xml_document MergeIn;
-  const LoadResult MergeLoaded = LoadMergeFile(Settings.PartDesciptionNameMerge, MergeIn);
+  const LoadResult MergeLoaded = LoadMergeFile(Settings.MergePath, MergeIn);
   if (!MergeLoaded) return ExitMergeFile;
-  if (IsOutputFile(MergeLoaded.File, Output, Settings, Settings.PartDesciptionNameMerge)) return ExitSaveFailed;
+  if (IsOutputFile(MergeLoaded.File, Output, Settings, Settings.MergePath)) return ExitSaveFailed;
   AppendComment(DocOut, "test output, this works file");
   const ExtractOptions Options = ExtractOptionsOf(Settings);
   MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, Options);
@@ -281,6 +279,6 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   }
   const SaveResult Saved =
       Stream ? Stream->Finish()
-             : SaveFile(Settings.PartDesciptionName, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
-  return ReportSave(Saved, Settings.PartDesciptionName) ? ExitDone : ExitSaveFailed;
+             : SaveFile(Settings.OutputPath, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
+  return ReportSave(Saved, Settings.OutputPath) ? ExitDone : ExitSaveFailed;
 }

@@ -6,6 +6,6 @@ ExtractOptions ExtractOptionsOf(const RunSettings& Settings) {
   Options.Verbose = Settings.verbose_b;
   Options.Dump = Settings.dump_b;
   Options.FixedAggregationTime = Settings.FixedAggregationTime;
-  Options.MergeFileName = Settings.PartDesciptionNameMerge;
+  Options.MergeFileName = Settings.MergePath;
   return Options;
 }

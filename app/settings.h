@@ -7,9 +7,9 @@
 
 struct RunSettings {
   // File names are bytes, handed to the file system unchanged.
-  std::string PartDiscriptionDir = "PartDescriptionFiles";          // import directory
-  std::string PartDesciptionName = "part_descriptions.xml";         // output file
-  std::string PartDesciptionNameMerge = "part_descriptions_merge.xml";  // merge file
+  std::string ImportDir = "PartDescriptionFiles";
+  std::string OutputPath = "part_descriptions.xml";
+  std::string MergePath = "part_descriptions_merge.xml";
 
   bool dump_b = false;     // print the trees handled on standard output
   bool verbose_b = false;  // verbose messages shown

@@ -4,7 +4,7 @@
 #include "check/exit_status.h"
 #include "check/rules.h"
 #include "common/arguments.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/cmdline.h>
 
@@ -114,8 +114,8 @@ bool ParseCheckCommandLine(int argc, char** argv, CheckSettings& Settings, int& 
   if (!CommandLine.Parse(ExitStatus)) return false;
   const wxCmdLineParser& Parser = CommandLine.Parser();
   Settings.ImportDirGiven = Parser.Found("I");
-  Settings.PartDiscriptionDir = Value(Parser, "I", Settings.PartDiscriptionDir);
-  Settings.PartDesciptionNameMerge = Value(Parser, "M", Settings.PartDesciptionNameMerge);
+  Settings.ImportDir = Value(Parser, "I", Settings.ImportDir);
+  Settings.MergePath = Value(Parser, "M", Settings.MergePath);
   const std::string Format = Value(Parser, "format", "gnu");
   if (Format != "gnu" && Format != "json") {
     ExitStatus = CommandLine.Fail("unknown format \"" + Format + "\"; use gnu or json");

@@ -6,8 +6,8 @@
 
 struct CheckSettings {
   // The same defaults as the aggregate run; names are bytes.
-  std::string PartDiscriptionDir = "PartDescriptionFiles";
-  std::string PartDesciptionNameMerge = "part_descriptions_merge.xml";
+  std::string ImportDir = "PartDescriptionFiles";
+  std::string MergePath = "part_descriptions_merge.xml";
   bool ImportDirGiven = false;     // -I was given
   bool Json = false;               // --format=json; gnu otherwise
   std::set<std::string> Reported;  // the checks whose findings are reported (--enable, --disable)

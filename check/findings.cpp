@@ -2,7 +2,7 @@
 #include "check/findings.h"
 
 #include "common/json.h"
-#include "xml/one_line.h"
+#include "xml/message_text.h"
 
 #include <algorithm>
 #include <tuple>
@@ -11,10 +11,7 @@ namespace {
 
 const char* SeverityName(Severity Level) { return Level == Severity::Error ? "error" : "warning"; }
 
-std::string Location(const Finding& Item) {
-  if (Item.Line == 0) return OneLine(Item.Path);
-  return OneLine(Item.Path) + ":" + std::to_string(Item.Line) + ":" + std::to_string(Item.Column);
-}
+std::string Location(const Finding& Item) { return OneLine(FilePlace(Item.Path, Item.Line, Item.Column)); }
 
 }  // namespace
 

@@ -4,10 +4,10 @@
 #include "extract/device.h"
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
-#include "xml/one_line.h"
+#include "xml/ascii.h"
+#include "xml/message_text.h"
 #include "xml/xpath.h"
 
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -19,12 +19,6 @@ Finding At(const std::string& Path, ElementPlaces::Place Place, Severity Level, 
 }
 
 std::string Quoted(const std::string& Text) { return "\"" + OneLine(Text) + "\""; }
-
-std::string Hex(uint32_t Value) {
-  char Text[16];
-  std::snprintf(Text, sizeof Text, "0x%X", static_cast<unsigned>(Value));
-  return Text;
-}
 
 // Where a finding about the file's device goes: PART_NAME, else the root element.
 ElementPlaces::Place DevicePlace(const pugi::xml_document& DocIn, const ElementPlaces& Places) {
@@ -63,11 +57,11 @@ void CheckEnums(const std::string& Path, const pugi::xml_document& DocIn, const 
   const EnumeratorIndex Enumerators = IndexEnumerators(DocIn, DeviceName);
   for (const char* memspace : {"FUSE", "LOCKBIT"}) {
     const pugi::xml_node Template = FirstRegisterTemplate(DocIn, memspace, DeviceName);
-    for (const pugi::xpath_node& Enum : SelectNodes(Template, "descendant-or-self::*/@enum")) {
-      const std::string Value = Enum.attribute().value();
+    for (const pugi::xml_node& Field : ElementsWithEnum(Template)) {
+      const std::string Value = Field.attribute("enum").value();
       if (FindEnumerator(Enumerators, Value).Count > 0) continue;
-      Findings.push_back(At(Path, Places.Of(Enum.parent()), Severity::Warning, "enum",
-                            std::string(memspace) + " bit field " + Describe(Enum.parent()) + " names enum " +
+      Findings.push_back(At(Path, Places.Of(Field), Severity::Warning, "enum",
+                            std::string(memspace) + " bit field " + Describe(Field) + " names enum " +
                                 Quoted(Value) + ", which no enumerator of the device's templates has"));
     }
   }
@@ -113,14 +107,7 @@ void CheckPages(const std::string& Path, const pugi::xml_document& DocIn, const 
 }
 
 std::string PlaceText(const DeviceFacts& Device) {
-  return Device.Path + ":" + std::to_string(Device.Place.Line) + ":" + std::to_string(Device.Place.Column);
-}
-
-std::string AsciiLower(std::string Text) {
-  for (char& c : Text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return Text;
+  return FilePlace(Device.Path, Device.Place.Line, Device.Place.Column);
 }
 
 }  // namespace
@@ -132,10 +119,7 @@ bool ReadSize(const std::string& Text, uint64_t& Size) {
   Size = 0;
   for (size_t i = Start; i < Text.size(); ++i) {
     const char c = Text[i];
-    int Digit = -1;
-    if (c >= '0' && c <= '9') Digit = c - '0';
-    if (Hex && c >= 'a' && c <= 'f') Digit = c - 'a' + 10;
-    if (Hex && c >= 'A' && c <= 'F') Digit = c - 'A' + 10;
+    const int Digit = DigitValue(c, Hex ? 16 : 10);
     const uint64_t Base = Hex ? 16 : 10;
     if (Digit < 0 || Size > (UINT64_MAX - Digit) / Base) return false;
     Size = Size * Base + static_cast<uint64_t>(Digit);
@@ -204,10 +188,10 @@ void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<
     const DeviceFacts& First = *Group.front();
     const std::string Shared = ", which " + std::to_string(Group.size()) + " devices share";
     Findings.push_back(At(First.Path, First.Place, Severity::Warning, "shared-signature",
-                          "device " + Quoted(First.Name) + " has the signature " + Hex(Signature) + Shared));
+                          "device " + Quoted(First.Name) + " has the signature " + SignatureText(Signature) + Shared));
     for (size_t i = 1; i < Group.size(); ++i) {
       Findings.push_back(At(Group[i]->Path, Group[i]->Place, Severity::Warning, "shared-signature",
-                            "device " + Quoted(Group[i]->Name) + " has the signature " + Hex(Signature) + " of " +
+                            "device " + Quoted(Group[i]->Name) + " has the signature " + SignatureText(Signature) + " of " +
                                 Quoted(First.Name) + " (" + PlaceText(First) + ")" + Shared));
     }
   }

@@ -7,7 +7,7 @@
 #include "common/discover.h"
 #include "common/file_loader.h"
 #include "common/session.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 #include "extract/device.h"
 
 #include <wx/intl.h>
@@ -111,7 +111,7 @@ size_t LeaveOut(const CheckSettings& Settings, std::vector<Finding>& Findings) {
 void LogNoFiles(const CheckSettings& Settings) {
   ReleaseMemoryReserve();
   const std::string Where = Settings.ImportDirGiven ? "" : " (the default import directory; give one with -I)";
-  wxLogError("%s", WxBytes("no part description files under " + Settings.PartDiscriptionDir + Where));
+  wxLogError("%s", WxBytes("no part description files under " + Settings.ImportDir + Where));
 }
 
 void LogSummary(size_t Files, size_t Devices, const std::vector<Finding>& Findings, const CheckSettings& Settings,
@@ -129,7 +129,7 @@ void LogSummary(size_t Files, size_t Devices, const std::vector<Finding>& Findin
 
 int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   std::vector<std::string> Paths;
-  if (!FindPartDescriptionFiles(Settings.PartDiscriptionDir, Paths)) return CheckUsage;
+  if (!FindPartDescriptionFiles(Settings.ImportDir, Paths)) return CheckUsage;
   if (Paths.empty()) {
     LogNoFiles(Settings);
     return CheckUsage;
@@ -139,7 +139,7 @@ int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   if (!CheckPartFiles(Paths, LoaderThreads, Findings, Devices)) return CheckUsage;
   CheckDuplicateDevices(Devices, Findings);
   CheckSharedSignatures(Devices, Findings);
-  if (!CheckMergeFile(Settings.PartDesciptionNameMerge, Devices, Findings)) return CheckUsage;
+  if (!CheckMergeFile(Settings.MergePath, Devices, Findings)) return CheckUsage;
   const size_t LeftOut = LeaveOut(Settings, Findings);
   if (!Report(Findings, Settings.Json)) return CheckUsage;
   LogSummary(Paths.size(), Devices.size(), Findings, Settings, LeftOut);

@@ -2,7 +2,7 @@
 #include "common/arguments.h"
 
 #include "common/version.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
 #include <wx/msgout.h>

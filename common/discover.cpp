@@ -2,7 +2,7 @@
 #include "common/discover.h"
 
 #include "common/session.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 #include "common/session.h"
 
 #include "common/logging.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <fcntl.h>
 #include <pthread.h>

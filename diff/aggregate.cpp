@@ -3,8 +3,8 @@
 
 #include "common/file_loader.h"
 #include "common/session.h"
-#include "extract/bytes.h"
-#include "xml/one_line.h"
+#include "extract/wx_conversion.h"
+#include "xml/message_text.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -2,7 +2,7 @@
 #include "diff/command_line.h"
 
 #include "common/arguments.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/cmdline.h>
 

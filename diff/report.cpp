@@ -2,6 +2,7 @@
 #include "diff/report.h"
 
 #include "common/json.h"
+#include "xml/message_text.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ std::string FormatGnu(const std::vector<Change>& Changes, const std::string& Old
   for (const Change& Item : Changes) {
     const bool Removed = Item.Kind == ChangeKind::Removed;
     const ChangePlace& Place = Removed ? Item.OldPlace : Item.NewPlace;
-    Out += (Removed ? OldPath : NewPath) + ":" + std::to_string(Place.Line) + ":" + std::to_string(Place.Column) +
-           ": " + WordsFor(Item.Kind).Name + ": " + Described(Item, FullPath(Item)) + "\n";
+    Out += FilePlace(Removed ? OldPath : NewPath, Place.Line, Place.Column) + ": " + WordsFor(Item.Kind).Name + ": " + Described(Item, FullPath(Item)) + "\n";
   }
   return Out;
 }

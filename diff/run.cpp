@@ -5,7 +5,7 @@
 #include "diff/aggregate.h"
 #include "diff/compare.h"
 #include "diff/exit_status.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

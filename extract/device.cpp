@@ -1,10 +1,11 @@
 // extract/device.cpp: the device record.
 #include "extract/device.h"
 
-#include "extract/bytes.h"
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
 #include "extract/merge.h"
+#include "extract/wx_conversion.h"
+#include "xml/ascii.h"
 #include "xml/names.h"
 #include "xml/xpath.h"
 
@@ -14,14 +15,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
-
-void ToLowerAscii(std::string& Text) {
-  for (char& c : Text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
 
 // Every occurrence, left to right, the scan going on after each replacement.
 void ReplaceAll(std::string& Text, const std::string& From, const std::string& To) {
@@ -35,13 +31,6 @@ std::string AggregationTime(const ExtractOptions& Options) {
   if (!Options.FixedAggregationTime.empty()) return Options.FixedAggregationTime;
   const wxDateTime Now = wxDateTime::Now();
   return StdBytes(Now.FormatISODate() + " " + Now.FormatISOTime());
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The element's text, its first child's when that is a text node, as a byte.
@@ -74,7 +63,7 @@ const ScalarField& ScalarFieldOf(const std::string& Element) {
   for (const ScalarField& Field : ScalarFields) {
     if (Element == Field.Element) return Field;
   }
-  return ScalarFields[0];
+  throw std::invalid_argument("no scalar field is written as " + Element);
 }
 
 namespace {
@@ -114,28 +103,25 @@ std::vector<KeepRule> PrintedProgrammerSections() {
     const std::string Path = Section;
     const std::string Parent = "/AVRPART/ICE_SETTINGS/";
     if (Path.compare(0, Parent.size(), Parent) == 0) {
-      Rules.push_back({Path.substr(Parent.size()), {}, {}, {}, SectionPrintDepth});
+      Rules.push_back(KeepRule::Printed(Path.substr(Parent.size()), SectionPrintDepth));
     }
   }
   return Rules;
 }
 
 std::vector<KeepRule> KeepRulesOf(bool ForWritingOnly) {
-  const int PrintDepth = ForWritingOnly ? SectionPrintDepth : -1;
-  const std::vector<KeepRule> IceSettings = ForWritingOnly ? PrintedProgrammerSections() : std::vector<KeepRule>{};
   // Only texts are read here.
-  const bool Attributes = !ForWritingOnly;
-  return {
-      {"AVRPART",
-       {{"ADMIN", {}, {}, {}, -1, Attributes},
-        {"MEMORY", {}, {}, {}, -1, Attributes},
-        {"PROGRAMMING", {}, {}, {}, -1, Attributes},
-        {"PROGVOLT", {}, {}, {}, PrintDepth},
-        {"ICE_SETTINGS", IceSettings},
-        {"V2",
-         {{"templates",
-           {{"module", {{"registers", {}, "memspace", {"FUSE", "LOCKBIT"}}, {"enumerator", {}}}}}}}}}},
+  const auto TextsRead = [ForWritingOnly](const char* Name) {
+    return ForWritingOnly ? KeepRule::WithoutAttributes(Name) : KeepRule::Whole(Name);
   };
+  const std::vector<KeepRule> IceSettings = ForWritingOnly ? PrintedProgrammerSections() : std::vector<KeepRule>{};
+  const KeepRule Registers = KeepRule::Where("registers", "memspace", {"FUSE", "LOCKBIT"});
+  return {KeepRule::Below(
+      "AVRPART",
+      {TextsRead("ADMIN"), TextsRead("MEMORY"), TextsRead("PROGRAMMING"),
+       ForWritingOnly ? KeepRule::Printed("PROGVOLT", SectionPrintDepth) : KeepRule::Whole("PROGVOLT"),
+       KeepRule::Below("ICE_SETTINGS", IceSettings),
+       KeepRule::Below("V2", {KeepRule::Below("templates", {KeepRule::Below("module", {Registers, KeepRule::Whole("enumerator")})})})})};
 }
 
 }  // namespace
@@ -157,7 +143,7 @@ std::string DeviceAlias(std::string DeviceName) {
       {"attiny", "t"}, {"at90usb", "u"}, {"atxmega", "x"},
   };
   std::string Alias = std::move(DeviceName);
-  ToLowerAscii(Alias);
+  Alias = AsciiLower(Alias);
   for (const auto& Family : Families) {
     if (Alias.compare(0, std::strlen(Family.Prefix), Family.Prefix) == 0) {
       ReplaceAll(Alias, Family.Prefix, Family.Short);
@@ -180,13 +166,13 @@ bool ReadHex32(const std::string& Text, uint32_t& Value) {
   if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) ++i;
   // "0x" or "0X" is a prefix only when a hexadecimal digit follows it.
   if (i + 2 < Text.size() && Text[i] == '0' && (Text[i + 1] == 'x' || Text[i + 1] == 'X') &&
-      HexDigit(Text[i + 2]) >= 0) {
+      DigitValue(Text[i + 2], 16) >= 0) {
     i += 2;
   }
   if (i == Text.size()) return false;
   uint64_t Magnitude = 0;
   for (; i < Text.size(); ++i) {
-    const int Digit = HexDigit(Text[i]);
+    const int Digit = DigitValue(Text[i], 16);
     if (Digit < 0) return false;
     Magnitude = Magnitude * 16 + static_cast<uint64_t>(Digit);
     if (Magnitude > 0xFFFFFFFFu) return false;
@@ -209,16 +195,19 @@ SignatureReading ReadSignature(const pugi::xml_document& DocIn) {
   return Reading;
 }
 
+std::string SignatureText(uint32_t Value) {
+  char Text[16];
+  std::snprintf(Text, sizeof Text, "0x%X", static_cast<unsigned>(Value));
+  return Text;
+}
+
 std::string ComposeSignature(const pugi::xml_document& DocIn, const ExtractOptions& Options) {
   const SignatureReading Reading = ReadSignature(DocIn);
   wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Reading.NodeCount));
   for (const SignatureByte& Byte : Reading.Bytes) {
     if (Options.Verbose && Byte.HasText) wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
   }
-  const uint32_t signature_ul = Reading.Value;
-  char Signature[16];
-  std::snprintf(Signature, sizeof Signature, "0x%X", static_cast<unsigned>(signature_ul));
-  return Signature;
+  return SignatureText(Reading.Value);
 }
 
 std::string ReadDeviceName(const pugi::xml_document& DocIn) {

@@ -71,8 +71,12 @@ struct SignatureReading {
 /// Reads DocIn's signature bytes. Logs nothing.
 SignatureReading ReadSignature(const pugi::xml_document& DocIn);
 
-/// The signature of DocIn's SIGNATURE bytes, as "0x" and upper-case
-/// hexadecimal, logging each byte with text (verbose).
+/// A signature value as the device element writes it: "0x" and upper-case
+/// hexadecimal without leading zeros.
+std::string SignatureText(uint32_t Value);
+
+/// The signature of DocIn's SIGNATURE bytes, as SignatureText writes it,
+/// logging each byte with text (verbose).
 std::string ComposeSignature(const pugi::xml_document& DocIn, const ExtractOptions& Options);
 
 /// One of the nine scalar fields of a device element: read from Path,
@@ -85,7 +89,8 @@ struct ScalarField {
 
 extern const ScalarField ScalarFields[9];
 
-/// The scalar field written as Element, which must be one of them.
+/// The scalar field written as Element; std::invalid_argument for a name that
+/// is none of them, a fault in the caller.
 const ScalarField& ScalarFieldOf(const std::string& Element);
 
 /// Whether Name can stand as an element name in the aggregate document.

@@ -2,7 +2,7 @@
 #include "extract/fuses.h"
 
 #include "dump/tiny_xml_dump.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 #include "extract/copies.h"
 #include "extract/matches.h"
 
@@ -203,11 +203,17 @@ pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, cons
 
 std::vector<pugi::xml_attribute> EnumAttributes(const pugi::xml_node& Element) {
   std::vector<pugi::xml_attribute> Enums;
+  for (const pugi::xml_node& Field : ElementsWithEnum(Element)) Enums.push_back(Field.attribute("enum"));
+  return Enums;
+}
+
+std::vector<pugi::xml_node> ElementsWithEnum(const pugi::xml_node& Element) {
+  std::vector<pugi::xml_node> Fields;
   // Elements in document order: down to the first child, else on to the next
   // sibling of the nearest element that has one, never above Element.
   for (pugi::xml_node Node = Element; Node;) {
     if (Node.type() == pugi::node_element) {
-      if (const pugi::xml_attribute Enum = Node.attribute("enum")) Enums.push_back(Enum);
+      if (Node.attribute("enum")) Fields.push_back(Node);
       if (const pugi::xml_node Child = Node.first_child()) {
         Node = Child;
         continue;
@@ -216,7 +222,7 @@ std::vector<pugi::xml_attribute> EnumAttributes(const pugi::xml_node& Element) {
     while (Node != Element && !Node.next_sibling()) Node = Node.parent();
     Node = Node == Element ? pugi::xml_node() : Node.next_sibling();
   }
-  return Enums;
+  return Fields;
 }
 
 void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& memspace,

@@ -23,6 +23,9 @@ Matches FindRegisterTemplates(const pugi::xml_document& XMLDocument, const std::
 /// document order, as "descendant-or-self::*/@enum" selects them.
 std::vector<pugi::xml_attribute> EnumAttributes(const pugi::xml_node& Element);
 
+/// The elements whose "enum" attributes EnumAttributes gives, in the same order.
+std::vector<pugi::xml_node> ElementsWithEnum(const pugi::xml_node& Element);
+
 /// The first register template of memory space memspace that FuseAnLockBits
 /// copies; null when there is none.
 pugi::xml_node FirstRegisterTemplate(const pugi::xml_document& XMLDocument, const std::string& memspace,

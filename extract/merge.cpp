@@ -2,7 +2,7 @@
 #include "extract/merge.h"
 
 #include "dump/tiny_xml_dump.h"
-#include "extract/bytes.h"
+#include "extract/wx_conversion.h"
 #include "extract/copies.h"
 #include "extract/matches.h"
 #include "extract/key_lookup.h"

@@ -1,4 +1,4 @@
-// extract/bytes.h: strings of bytes at the wxWidgets boundary, converted without loss.
+// extract/wx_conversion.h: strings of bytes at the wxWidgets boundary, converted without loss.
 #pragma once
 
 #include <wx/string.h>

@@ -11,9 +11,10 @@
 // never converted. Every rejection records why and where.
 #include "xml/load.h"
 
+#include "xml/ascii.h"
 #include "xml/memory.h"
 #include "xml/names.h"
-#include "xml/one_line.h"
+#include "xml/message_text.h"
 #include "xml/print.h"
 #include "xml/scan.h"
 
@@ -200,7 +201,6 @@ bool StartsWith(const char* p, const char* Prefix) {
 }
 
 // ASCII letters only, whatever the locale.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithNoCase(const char* p, const char* Prefix) {
   for (; *Prefix; ++p, ++Prefix) {
@@ -292,13 +292,6 @@ void AppendUtf8(unsigned long Code, std::string& Out) {
     Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
     Out += static_cast<char>(0x80 | (Code & 0x3F));
   }
-}
-
-int DigitValue(char c, int Base) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (Base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (Base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool FailCharacterReference(Cursor& C, const char* At) {
@@ -641,7 +634,7 @@ bool NamesUtf8(const std::string& Encoding) {
          StartsWithNoCase(Encoding.c_str(), "UTF8");
 }
 
-bool AppendDeclaration(Cursor& C, pugi::xml_node Parent, const char* const Fields[3], const std::string Values[3]) {
+bool BuildDeclaration(Cursor& C, pugi::xml_node Parent, const char* const Fields[3], const std::string Values[3]) {
   pugi::xml_node Declaration = Parent.append_child(pugi::node_declaration);
   if (!Declaration) return FailOutOfMemory(C);
   for (int Field = 0; Field < 3; ++Field) {
@@ -679,7 +672,7 @@ Markup ReadDeclaration(Cursor& C, pugi::xml_node Parent) {
     C.Utf8 = NamesUtf8(Values[1]);
     C.EncodingKnown = true;
   }
-  if (Parent && !AppendDeclaration(C, Parent, Fields, Values)) return {};
+  if (Parent && !BuildDeclaration(C, Parent, Fields, Values)) return {};
   return {Tag::Declaration};
 }
 

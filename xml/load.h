@@ -2,7 +2,7 @@
 // classic TinyXML loader builds (condensed texts, every byte kept as it is).
 #pragma once
 
-#include "xml/scan.h"
+#include "xml/scan_path.h"
 
 #include <pugixml.hpp>
 
@@ -40,6 +40,7 @@ constexpr unsigned MaxXMLDepth = 1000;
 /// its printed text, not a tree. Not where places are recorded.
 /// Without Attributes, the attributes of the element and of every element
 /// built below it are checked but not built.
+/// Write rules with the builders below, which name what each keeps.
 struct KeepRule {
   std::string Name;
   std::vector<KeepRule> Children = {};
@@ -47,6 +48,29 @@ struct KeepRule {
   std::vector<std::string> Values = {};
   int PrintDepth = -1;
   bool Attributes = true;
+
+  /// Name and everything below it.
+  static KeepRule Whole(std::string Name) { return KeepRule{std::move(Name)}; }
+  /// Name and everything below it but attributes.
+  static KeepRule WithoutAttributes(std::string Name) {
+    KeepRule Rule{std::move(Name)};
+    Rule.Attributes = false;
+    return Rule;
+  }
+  /// Name held printed as it prints at Depth.
+  static KeepRule Printed(std::string Name, int Depth) {
+    KeepRule Rule{std::move(Name)};
+    Rule.PrintDepth = Depth;
+    return Rule;
+  }
+  /// Name and, below it, only what Children keep (everything when there are none).
+  static KeepRule Below(std::string Name, std::vector<KeepRule> Children) {
+    return KeepRule{std::move(Name), std::move(Children)};
+  }
+  /// Name, where its attribute Attribute has one of Values, and everything below it.
+  static KeepRule Where(std::string Name, std::string Attribute, std::vector<std::string> Values) {
+    return KeepRule{std::move(Name), {}, std::move(Attribute), std::move(Values)};
+  }
 };
 
 /// Which file a load read: its device and inode numbers, 0 and 0 when no file

@@ -1,5 +1,5 @@
-// xml/one_line.cpp: escaping control bytes in quoted input.
-#include "xml/one_line.h"
+// xml/message_text.cpp: control bytes escaped, places formatted.
+#include "xml/message_text.h"
 
 #include <cstdio>
 
@@ -23,4 +23,9 @@ std::string OneLine(std::string_view Text) {
     }
   }
   return Out;
+}
+
+std::string FilePlace(const std::string& Path, unsigned long Line, unsigned long Column) {
+  if (Line == 0) return Path;
+  return Path + ":" + std::to_string(Line) + ":" + std::to_string(Column);
 }

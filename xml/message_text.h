@@ -1,4 +1,4 @@
-// xml/one_line.h: input bytes quoted in a one-line message.
+// xml/message_text.h: pieces of one-line messages: quoted input, and places in files.
 #pragma once
 
 #include <string>
@@ -8,3 +8,7 @@
 /// or "\xNN"), so that a message quoting input stays on one line. Every
 /// other byte passes unchanged.
 std::string OneLine(std::string_view Text);
+
+/// "Path:Line:Column", the form compilers use, or Path alone when Line is 0
+/// (no place in the file).
+std::string FilePlace(const std::string& Path, unsigned long Line, unsigned long Column);

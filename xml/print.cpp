@@ -278,7 +278,7 @@ void AppendElement(const pugi::xml_node& Element, unsigned Depth, Output& Out) {
 
 // Without indentation. Field values are escaped like texts, so that a value a
 // reference put a quotation mark or "<" into reads back the same.
-void AppendDeclaration(const pugi::xml_node& Declaration, Output& Out) {
+void PrintDeclaration(const pugi::xml_node& Declaration, Output& Out) {
   Out.Put("<?xml ", 6);
   for (const pugi::xml_attribute& Field : Declaration.attributes()) {
     AppendName(Field.name(), Out);
@@ -325,7 +325,7 @@ void PrintNode(const pugi::xml_node& Node, pugi::xml_node_type Type, unsigned De
       Out.Put('>');
       break;
     case pugi::node_declaration:
-      AppendDeclaration(Node, Out);
+      PrintDeclaration(Node, Out);
       break;
     default:
       break;

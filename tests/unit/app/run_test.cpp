@@ -33,7 +33,7 @@ struct RunResult {
 RunResult RunWith(const RunSettings& Settings, const LoadFunction& Load = nullptr) {
   LogCapture Log;
   const int Status = RunAggregation(Settings, Load);
-  return {Status, ReadFile(Settings.PartDesciptionName), Log.Text()};
+  return {Status, ReadFile(Settings.OutputPath), Log.Text()};
 }
 
 // Every fixture part file, numbered, with a broken file after every fifth.
@@ -49,9 +49,9 @@ RunSettings MakeRunDirectory(const fs::path& Dir) {
   }
   std::ofstream(Dir / "merge.xml") << "<Settings><A>1</A></Settings><Devices><ATmegaDemo><K>v</K></ATmegaDemo></Devices>";
   RunSettings Settings;
-  Settings.PartDiscriptionDir = (Dir / "parts").string();
-  Settings.PartDesciptionNameMerge = (Dir / "merge.xml").string();
-  Settings.PartDesciptionName = (Dir / "out.xml").string();
+  Settings.ImportDir = (Dir / "parts").string();
+  Settings.MergePath = (Dir / "merge.xml").string();
+  Settings.OutputPath = (Dir / "out.xml").string();
   Settings.FixedAggregationTime = "2008-08-17 18:35:20";
   return Settings;
 }

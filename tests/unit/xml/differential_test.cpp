@@ -258,11 +258,11 @@ TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
 // for, whatever its content; and a document loads or fails alike with it.
 TEST(LoadXMLString, ElementsHeldPrintedPrintAsTheirTrees) {
   // Each held element at the depth it has in the document.
-  const std::vector<KeepRule> HeldInPlace{{"AVRPART", {{"a", {}, {}, {}, 1}, {"SIGNATURE"}}}, {"a", {}, {}, {}, 0},
-                                          {"h1", {}, {}, {}, 0}};
+  const std::vector<KeepRule> HeldInPlace{{"AVRPART", {KeepRule::Printed("a", 1), {"SIGNATURE"}}}, KeepRule::Printed("a", 0),
+                                          KeepRule::Printed("h1", 0)};
   const std::vector<KeepRule> Built{{"AVRPART", {{"a"}, {"SIGNATURE"}}}, {"a"}, {"h1"}};
   // Top-level elements held for a depth of 2, as if they were to be copied there.
-  const std::vector<KeepRule> HeldDeeper{{"a", {}, {}, {}, 2}, {"h1", {}, {}, {}, 2}};
+  const std::vector<KeepRule> HeldDeeper{KeepRule::Printed("a", 2), KeepRule::Printed("h1", 2)};
   const std::vector<KeepRule> BuiltTopLevel{{"a"}, {"h1"}};
   DocumentGenerator Generator(1217);
   std::mt19937 Random(1217);
@@ -294,8 +294,8 @@ void RemoveAttributes(pugi::xml_node Node) {
 // or fails alike, and the tree is the full one without them.
 TEST(LoadXMLString, AttributesLeftOutAreOnlyChecked) {
   const std::vector<KeepRule> Built{{"AVRPART", {{"a"}, {"SIGNATURE"}}}, {"h1"}};
-  const std::vector<KeepRule> WithoutAttributes{{"AVRPART", {{"a", {}, {}, {}, -1, false}, {"SIGNATURE"}}},
-                                                {"h1", {}, {}, {}, -1, false}};
+  const std::vector<KeepRule> WithoutAttributes{{"AVRPART", {KeepRule::WithoutAttributes("a"), {"SIGNATURE"}}},
+                                                KeepRule::WithoutAttributes("h1")};
   DocumentGenerator Generator(1218);
   std::mt19937 Random(1218);
   for (unsigned i = 0; i < 2000; ++i) {
