@@ -68,11 +68,47 @@ TEST(ComposeSignature, BytesShiftedIn32Bits) {
 
 }  // namespace
 
+#include "extract/key_lookup.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/log_capture.h"
 #include "xml/print.h"
 
+#include <stdexcept>
+
 namespace {
+
+// A document that holds Text at Path ("/A/B/C" gives <A><B><C>Text</C></B></A>).
+std::string DocumentWith(const std::string& Path, const std::string& Text) {
+  std::string Open, Close;
+  for (size_t Start = 1; Start < Path.size();) {
+    const size_t End = std::min(Path.find('/', Start), Path.size());
+    const std::string Name = Path.substr(Start, End - Start);
+    Open += "<" + Name + ">";
+    Close = "</" + Name + ">" + Close;
+    Start = End + 1;
+  }
+  return Open + Text + Close;
+}
+
+// The rules are written apart from the paths the record reads; every such path must be built.
+TEST(PartDescriptionKeepRules, BuildEveryPathTheRecordReads) {
+  std::vector<std::string> Paths = {PartNamePath, "/AVRPART/ADMIN/SIGNATURE/ADDR000"};
+  for (const ScalarField& Field : ScalarFields) Paths.push_back(Field.Path);
+  for (const bool ForWritingOnly : {false, true}) {
+    for (const std::string& Path : Paths) {
+      pugi::xml_document Kept;
+      ASSERT_TRUE(LoadXMLString(DocumentWith(Path, "value"), Kept, &PartDescriptionKeepRules(ForWritingOnly)));
+      std::string Text;
+      GetXMLKeyText(Kept, Path, Text);
+      EXPECT_EQ("value", Text) << Path << ", for writing only: " << ForWritingOnly;
+    }
+  }
+}
+
+TEST(ScalarFieldOf, UnknownNameIsAnError) {
+  EXPECT_STREQ("/AVRPART/PROGRAMMING/FlashPageSize", ScalarFieldOf("FlashPageSize").Path);
+  EXPECT_THROW(ScalarFieldOf("FlashSizes"), std::invalid_argument);
+}
 
 struct DeviceRecord {
   std::string Xml, Log;
