@@ -5,6 +5,7 @@
 // own, four blanks of indentation per depth.
 #include "xml/print.h"
 
+#include "xml/byte_classes.h"
 #include "xml/scan.h"
 
 #include <unistd.h>
@@ -100,21 +101,9 @@ void AppendIndent(unsigned Depth, Output& Out) {
   Out.Put(Blanks, Left);
 }
 
-// Markup characters become entities and bytes below 0x20 character
-// references; every other byte is written as it is.
-constexpr bool NeedsEscape(unsigned char c) {
-  return c < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
-}
-
-constexpr std::array<bool, 256> MakeEscapeTable() {
-  std::array<bool, 256> Table{};
-  for (int c = 0; c < 256; ++c) Table[c] = NeedsEscape(static_cast<unsigned char>(c));
-  return Table;
-}
-
-// NUL is marked too, so that the scan for the next byte to escape also finds
-// the end of the text.
-constexpr std::array<bool, 256> EscapeTable = MakeEscapeTable();
+// NUL is marked too (it is below 0x20), so that the scan for the next byte to
+// escape also finds the end of the text.
+constexpr std::array<bool, 256> EscapeTable = ByteTable<NeedsEscape>();
 
 constexpr std::array<bool, 256> MakeEndTable() {
   std::array<bool, 256> Table{};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "xml/ascii.h"
+#include "xml/byte_classes.h"
 #include "xml/load.h"
 #include "xml/message_text.h"
 #include "xml/names.h"
@@ -171,7 +172,7 @@ enum : unsigned char {
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
   std::array<unsigned char, 256> Classes{};
   for (int c = 0; c < 256; ++c) {
-    const bool Space = c == ' ' || (c >= '\t' && c <= '\r');
+    const bool Space = IsXMLWhiteSpace(static_cast<unsigned char>(c));
     const bool Start = IsXMLNameStartByte(static_cast<unsigned char>(c));
     const bool Name = IsXMLNameByte(static_cast<unsigned char>(c));
     Classes[c] = (Space ? WhiteSpace : 0) | (Start ? NameStart : 0) | (Name ? NameChar : 0);

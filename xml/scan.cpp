@@ -1,6 +1,8 @@
 // xml/scan.cpp: the scans, one per instruction set, chosen at run time.
 #include "xml/scan.h"
 
+#include "xml/byte_classes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -17,27 +19,14 @@ const char* FindStopPortable(const char* p, char A, char B) {
   return p;
 }
 
-constexpr std::array<bool, 256> MakeTextStops() {
-  std::array<bool, 256> Stops{};
-  for (int c : {0, int(' '), int('\t'), int('\n'), int('\v'), int('\f'), int('\r'), int('<'), int('&')}) Stops[c] = true;
-  return Stops;
-}
-
-constexpr std::array<bool, 256> TextStops = MakeTextStops();
+constexpr std::array<bool, 256> TextStops = ByteTable<IsTextStop>();
 
 const char* FindTextStopPortable(const char* p) {
   while (!TextStops[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
 
-constexpr std::array<bool, 256> MakePrintEscapes() {
-  std::array<bool, 256> Escapes{};
-  for (int c = 0; c < 0x20; ++c) Escapes[c] = true;
-  for (int c : {int('&'), int('<'), int('>'), int('"'), int('\'')}) Escapes[c] = true;
-  return Escapes;
-}
-
-constexpr std::array<bool, 256> PrintEscapes = MakePrintEscapes();
+constexpr std::array<bool, 256> PrintEscapes = ByteTable<NeedsEscape>();
 
 size_t PlainPrintLengthPortable(const char* p, size_t Size) {
   size_t Length = 0;

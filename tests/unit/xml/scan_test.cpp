@@ -1,6 +1,8 @@
 // tests/unit/xml/scan_test.cpp: every scan finds the byte the portable scan finds.
 #include "xml/scan.h"
 
+#include "xml/byte_classes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,10 +58,11 @@ TEST(FindTextStop, EveryPathAgreesWithThePortableScanOnEveryByte) {
       }
     }
   }
-  const Scanner Scan = ScannerFor(ScanPath::Portable);
-  for (const char* Stop : {" ", "\t", "\n", "\v", "\f", "\r", "<", "&"}) {
-    const std::string Buffer = std::string("ab") + Stop + std::string(ScanOverread + 1, '\0');
-    EXPECT_EQ(Buffer.data() + 2, Scan.FindTextStop(Buffer.data())) << int(*Stop);
+  // The portable scan stops where the class says, and only there.
+  for (int Byte = 1; Byte < 256; ++Byte) {
+    const std::string Buffer = std::string("ab") + static_cast<char>(Byte) + std::string(ScanOverread + 1, '\0');
+    const bool Stops = IsTextStop(static_cast<unsigned char>(Byte));
+    EXPECT_EQ(Buffer.data() + (Stops ? 2 : 3), Portable.FindTextStop(Buffer.data())) << Byte;
   }
 }
 
@@ -85,11 +88,11 @@ TEST(PlainPrintLength, EveryPathAgreesWithThePortableScanOnEveryByte) {
       }
     }
   }
-  const PlainPrintLengthFunction Scan = PlainPrintLengthFor(ScanPath::Portable);
-  for (const char* Escape : {"&", "<", ">", "\"", "'", "\x01", "\x1F", "\t", "\n"}) {
-    EXPECT_EQ(2u, Scan((std::string("a ") + Escape + "b").c_str(), 4)) << int(*Escape);
+  for (int Byte = 0; Byte < 256; ++Byte) {
+    const char Text[] = {'a', ' ', static_cast<char>(Byte), 'b'};
+    EXPECT_EQ(NeedsEscape(static_cast<unsigned char>(Byte)) ? 2u : 4u, Portable(Text, 4)) << Byte;
   }
-  EXPECT_EQ(4u, Scan("a \x7F\x20", 4));
+  EXPECT_TRUE(NeedsEscape('\x1F') && NeedsEscape('\'') && !NeedsEscape('\x7F') && !NeedsEscape('\x80'));
 }
 
 TEST(FindStop, PathsAreNamedAndTheBestIsSupported) {
