@@ -8,6 +8,7 @@
 #include "xml/message_text.h"
 #include "xml/xpath.h"
 
+#include <charconv>
 #include <map>
 #include <set>
 
@@ -115,16 +116,10 @@ std::string PlaceText(const DeviceFacts& Device) {
 bool ReadSize(const std::string& Text, uint64_t& Size) {
   const bool Hex = Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X');
   const size_t Start = Hex ? 2 : 0;
-  if (Text.size() == Start) return false;
-  Size = 0;
-  for (size_t i = Start; i < Text.size(); ++i) {
-    const char c = Text[i];
-    const int Digit = DigitValue(c, Hex ? 16 : 10);
-    const uint64_t Base = Hex ? 16 : 10;
-    if (Digit < 0 || Size > (UINT64_MAX - Digit) / Base) return false;
-    Size = Size * Base + static_cast<uint64_t>(Digit);
-  }
-  return true;
+  const char* const Last = Text.data() + Text.size();
+  // Digits only: from_chars takes no sign, blank or prefix for an unsigned number.
+  const auto [End, Error] = std::from_chars(Text.data() + Start, Last, Size, Hex ? 16 : 10);
+  return Error == std::errc() && End == Last;
 }
 
 const std::vector<std::string>& CheckNames() {
