@@ -1,8 +1,15 @@
 // tests/unit/extract/device_test.cpp: aliases, device names and signatures.
 #include "extract/device.h"
+
+#include "extract/key_lookup.h"
+#include "tests/unit/fixtures.h"
+#include "tests/unit/log_capture.h"
 #include "xml/load.h"
+#include "xml/print.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -65,17 +72,6 @@ TEST(ComposeSignature, BytesShiftedIn32Bits) {
   };
   for (const auto& [Children, Want] : Cases) EXPECT_EQ(Want, SignatureOf(Children)) << Children;
 }
-
-}  // namespace
-
-#include "extract/key_lookup.h"
-#include "tests/unit/fixtures.h"
-#include "tests/unit/log_capture.h"
-#include "xml/print.h"
-
-#include <stdexcept>
-
-namespace {
 
 // A document that holds Text at Path ("/A/B/C" gives <A><B><C>Text</C></B></A>).
 std::string DocumentWith(const std::string& Path, const std::string& Text) {

@@ -1,5 +1,6 @@
 // tests/unit/extract/merge_test.cpp: configuration sections, looked up by name through an index.
 #include "extract/merge.h"
+
 #include "tests/unit/log_capture.h"
 #include "xml/load.h"
 #include "xml/print.h"
@@ -39,10 +40,6 @@ TEST(MergeKeyIndex, AsEachLookedUpByItsName) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Sections looked up through the index come out as looking each up by
 // "/" + its name does, whatever the name.
 TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
@@ -67,10 +64,6 @@ TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
   EXPECT_NE(std::string::npos, PrintXMLDocument(Indexed).find("<a:b>"));
   EXPECT_NE(std::string::npos, IndexedLog.find("There are 2 cloneable \"/S\" Nodes"));
 }
-
-}  // namespace
-
-namespace {
 
 // The copy of a section prints as a deep copy of it would, whatever it holds,
 // and the section it came from is left empty; a second match stays as it was.

@@ -1,11 +1,12 @@
 // tests/unit/xml/load_test.cpp: what loads, and the tree it gives, shown by printing it back.
 #include "tests/unit/xml/round_trip.h"
+
 #include "xml/load.h"
 #include "xml/print.h"
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -278,10 +279,6 @@ TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
   std::remove(Good.c_str());
 }
 
-}  // namespace
-
-namespace {
-
 const std::vector<KeepRule> Rules = {
     {"R", {{"kept", {}}, {"picked", {}, "kind", {"yes", "also"}}}},
 };
@@ -333,10 +330,6 @@ TEST(LoadXMLString, KeepRulesStillCheckEverything) {
   for (unsigned i = 0; i < MaxXMLDepth; ++i) Deep += "</other>";
   EXPECT_EQ("(not loaded)", LoadKept(Deep + "</R>"));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(LoadXMLString, RecordsWhereElementsBegan) {
   pugi::xml_document Doc;

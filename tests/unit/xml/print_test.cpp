@@ -1,10 +1,16 @@
 // tests/unit/xml/print_test.cpp: trees built in code print as the saved aggregate document must.
 #include "xml/print.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -46,18 +52,6 @@ TEST(PrintXML, CharacterReferenceTextIsEscaped) {
   Doc.append_child("a").append_child(pugi::node_pcdata).set_value("&#x41;");
   EXPECT_EQ("<a>&amp;#x41;</a>\n", PrintXMLDocument(Doc));
 }
-
-}  // namespace
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
-namespace {
 
 // Written in pieces, the file holds exactly the printed text; a failed write is reported.
 TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
@@ -235,10 +229,6 @@ TEST(PrintXML, TextsOfEveryLengthEscapeAsByteByByte) {
     ASSERT_EQ("<t>" + EscapedByteByByte(Text) + "</t>", Printed) << Text;
   }
 }
-
-}  // namespace
-
-namespace {
 
 // Names are copied a piece at a time and indentation from a block of blanks:
 // names across the piece size, depths across the block.
