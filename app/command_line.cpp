@@ -2,8 +2,8 @@
 #include "app/command_line.h"
 
 #include "app/exit_status.h"
-#include "common/version.h"
 #include "common/arguments.h"
+#include "common/version.h"
 #include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
@@ -19,8 +19,7 @@ wxString Logo() {
 }
 
 // An option given on the command line replaces its setting, with a verbose message.
-void ReadOption(const wxCmdLineParser& cmdParser, const char* Name, const char* Message,
-                std::string& Setting) {
+void ReadOption(const wxCmdLineParser& cmdParser, const char* Name, const char* Message, std::string& Setting) {
   wxString Value;
   if (!cmdParser.Found(Name, &Value)) return;
   Setting = StdBytes(Value);
@@ -30,20 +29,19 @@ void ReadOption(const wxCmdLineParser& cmdParser, const char* Name, const char* 
 }  // namespace
 
 const wxCmdLineEntryDesc cmdLineDesc[] = {
-    {wxCMD_LINE_SWITCH, "h", Translated("help"), Translated("Displays this help message "),
-     wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_OPTION, "I", Translated("ImportDir"),
-     Translated("Directory holding AVR Studio [TM] XML files"), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, "o", Translated("Output"), Translated("Name to use for output XML file"),
+    {wxCMD_LINE_SWITCH, "h", Translated("help"), Translated("Displays this help message "), wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_OPTION, "I", Translated("ImportDir"), Translated("Directory holding AVR Studio [TM] XML files"),
      wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, "M", Translated("Merge"),
-     Translated("Name to use for input 'Merge' XML file"), wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, "d", Translated("dump"), Translated("Dump XML Tree, for debugging"),
+    {wxCMD_LINE_OPTION, "o", Translated("Output"), Translated("Name to use for output XML file"), wxCMD_LINE_VAL_STRING,
+     0},
+    {wxCMD_LINE_OPTION, "M", Translated("Merge"), Translated("Name to use for input 'Merge' XML file"),
      wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "d", Translated("dump"), Translated("Dump XML Tree, for debugging"), wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, "v", Translated("verbose"), Translated("Verbosely follow program progress"),
      wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_SWITCH, "q", Translated("quiet"),
-     Translated("Suppress all output but error messages"), wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_SWITCH, "q", Translated("quiet"), Translated("Suppress all output but error messages"),
+     wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, nullptr, "version", Translated("Show the version and exit"), wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_STRING, 0},
 };

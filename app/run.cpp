@@ -1,18 +1,18 @@
 // app/run.cpp: the run driver after the command line.
 #include "app/run.h"
 
+#include "app/exit_status.h"
+#include "app/save.h"
 #include "common/discover.h"
 #include "common/file_loader.h"
 #include "common/logging.h"
 #include "common/session.h"
-#include "app/exit_status.h"
-#include "app/save.h"
-#include "xml/message_text.h"
 #include "dump/tiny_xml_dump.h"
-#include "extract/wx_conversion.h"
 #include "extract/device.h"
 #include "extract/merge.h"
+#include "extract/wx_conversion.h"
 #include "xml/load.h"
+#include "xml/message_text.h"
 #include "xml/print.h"
 
 #include <sys/stat.h>
@@ -35,9 +35,7 @@ void ReportFileCount(int xmls_found_i) {
   }
 }
 
-void AppendComment(pugi::xml_node Parent, const char* Text) {
-  Parent.append_child(pugi::node_comment).set_value(Text);
-}
+void AppendComment(pugi::xml_node Parent, const char* Text) { Parent.append_child(pugi::node_comment).set_value(Text); }
 
 void AppendDeclaration(pugi::xml_document& DocOut) {
   pugi::xml_node decl = DocOut.append_child(pugi::node_declaration);
@@ -181,8 +179,8 @@ class DevicesInOrder {
 // document is freed at once. The exit status of the first file that ends the
 // run (ProcessFile), ExitDone when none does.
 int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
-                  const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
-                  LoadFunction Load, DeviceStream* Stream, const FileIdentity& Output) {
+                 const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
+                 LoadFunction Load, DeviceStream* Stream, const FileIdentity& Output) {
   if (!Load) {
     // A dump shows the trees; otherwise what is only written is held as it is written.
     const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
@@ -271,7 +269,8 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
   const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
-  const int Status = WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get(), Output);
+  const int Status =
+      WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get(), Output);
   if (Status != ExitDone) return Status;
   if (Settings.dump_b) {
     dump_to_stdout(DocOut, 0);

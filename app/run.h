@@ -1,8 +1,8 @@
 // app/run.h: the aggregation run, from discovery to the save.
 #pragma once
 
-#include "common/file_loader.h"
 #include "app/settings.h"
+#include "common/file_loader.h"
 
 /// Finds the part description files, builds the aggregate document from them
 /// and the merge file, and saves it. Returns the exit status. With loader

@@ -2,8 +2,8 @@
 #include "app/save.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <limits.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -223,7 +223,8 @@ int OpenDirectory(const std::string& Directory, int& ReadError) {
 // After the rename the file is saved; a directory that cannot be flushed
 // costs only durability.
 std::string SyncDirectory(int Directory, const std::string& Prefix, int ReadError) {
-  const int Handle = Directory != AT_FDCWD ? Directory : open((Prefix + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int Handle =
+      Directory != AT_FDCWD ? Directory : open((Prefix + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int Error = ReadError ? ReadError : Handle < 0 || fsync(Handle) != 0 ? errno : 0;
   if (Handle >= 0 && Handle != Directory) close(Handle);
   if (Error == 0) return "";

@@ -74,11 +74,11 @@ class StreamedSave {
   static std::unique_ptr<StreamedSave> Create(const std::string& Target, SaveResult& Refusal);
   SaveResult NameFile();
 
-  int Directory_;            // the target's directory, open; AT_FDCWD when no descriptor was free
-  std::string Prefix_;       // with AT_FDCWD, the directory's path and a slash, which every name starts with
-  int DirectoryReadError_;   // why it could not be opened for reading (and flushing); 0 when it could
-  std::string Name_;         // the target's name in it
-  std::string Temporary_;    // the temporary file's name in it; empty while it has none
+  int Directory_;           // the target's directory, open; AT_FDCWD when no descriptor was free
+  std::string Prefix_;      // with AT_FDCWD, the directory's path and a slash, which every name starts with
+  int DirectoryReadError_;  // why it could not be opened for reading (and flushing); 0 when it could
+  std::string Name_;        // the target's name in it
+  std::string Temporary_;   // the temporary file's name in it; empty while it has none
   int File_;
   std::unique_ptr<TemporaryGuard> Guard_;
   uint64_t Started_ = 0;  // bytes already on their way to disk

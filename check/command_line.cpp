@@ -47,7 +47,9 @@ std::string HelpText() {
          "  -h, --help                  show this help and exit\n"
          "      --version               show the version and exit\n"
          "\n"
-         "Checks: " + JoinedCheckNames() + ".\n"
+         "Checks: " +
+         JoinedCheckNames() +
+         ".\n"
          "Exit status: 0 when no error is reported, 1 when one is, 2 on trouble.\n";
 }
 

@@ -41,9 +41,10 @@ void CheckSignature(const std::string& Path, const pugi::xml_document& DocIn, co
     if (Byte.Read) continue;
     const std::string Element = "<" + std::string(Byte.Element.name()) + ">";
     Findings.push_back(At(Path, Places.Of(Byte.Element), Severity::Warning, "signature",
-                          Byte.HasText ? "signature byte " + Element + " " + Quoted(Byte.Text) +
-                                             " does not read as hexadecimal and is left out of the signature"
-                                       : "signature byte " + Element + " has no text and is left out of the signature"));
+                          Byte.HasText
+                              ? "signature byte " + Element + " " + Quoted(Byte.Text) +
+                                    " does not read as hexadecimal and is left out of the signature"
+                              : "signature byte " + Element + " has no text and is left out of the signature"));
   }
 }
 
@@ -62,8 +63,8 @@ void CheckEnums(const std::string& Path, const pugi::xml_document& DocIn, const 
       const std::string Value = Field.attribute("enum").value();
       if (FindEnumerator(Enumerators, Value).Count > 0) continue;
       Findings.push_back(At(Path, Places.Of(Field), Severity::Warning, "enum",
-                            std::string(memspace) + " bit field " + Describe(Field) + " names enum " +
-                                Quoted(Value) + ", which no enumerator of the device's templates has"));
+                            std::string(memspace) + " bit field " + Describe(Field) + " names enum " + Quoted(Value) +
+                                ", which no enumerator of the device's templates has"));
     }
   }
 }
@@ -123,8 +124,9 @@ bool ReadSize(const std::string& Text, uint64_t& Size) {
 }
 
 const std::vector<std::string>& CheckNames() {
-  static const std::vector<std::string> Names = {"load", "device-name", "duplicate-device", "shared-signature",
-                                                 "signature", "merge-unmatched", "enum", "geometry"};
+  static const std::vector<std::string> Names = {
+      "load", "device-name", "duplicate-device", "shared-signature", "signature", "merge-unmatched",
+      "enum", "geometry"};
   return Names;
 }
 
@@ -186,8 +188,8 @@ void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<
                           "device " + Quoted(First.Name) + " has the signature " + SignatureText(Signature) + Shared));
     for (size_t i = 1; i < Group.size(); ++i) {
       Findings.push_back(At(Group[i]->Path, Group[i]->Place, Severity::Warning, "shared-signature",
-                            "device " + Quoted(Group[i]->Name) + " has the signature " + SignatureText(Signature) + " of " +
-                                Quoted(First.Name) + " (" + PlaceText(First) + ")" + Shared));
+                            "device " + Quoted(Group[i]->Name) + " has the signature " + SignatureText(Signature) +
+                                " of " + Quoted(First.Name) + " (" + PlaceText(First) + ")" + Shared));
     }
   }
 }

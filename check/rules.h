@@ -15,7 +15,7 @@ struct DeviceFacts {
   std::string Path;
   ElementPlaces::Place Place;  // of PART_NAME
   std::string Name;
-  bool HasSignature = false;   // at least one signature byte reads
+  bool HasSignature = false;  // at least one signature byte reads
   uint32_t Signature = 0;
 };
 

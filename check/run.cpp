@@ -7,8 +7,8 @@
 #include "common/discover.h"
 #include "common/file_loader.h"
 #include "common/session.h"
-#include "extract/wx_conversion.h"
 #include "extract/device.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -41,8 +41,8 @@ FileFacts CheckPartFile(const std::string& Path, const LoadedFile& File) {
 bool CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThreads, std::vector<Finding>& Findings,
                     std::vector<DeviceFacts>& Devices) {
   const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
-  FileLoader Loader(Paths, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep, true); },
-                    LoaderThreads);
+  FileLoader Loader(
+      Paths, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep, true); }, LoaderThreads);
   std::vector<FileFacts> ByFile(Paths.size());
   for (size_t Done = 0; Done < Paths.size(); ++Done) {
     const TakenFile Taken = Loader.Take();
@@ -89,8 +89,8 @@ bool Report(std::vector<Finding>& Findings, bool Json) {
 }
 
 size_t Count(const std::vector<Finding>& Findings, Severity Level) {
-  return static_cast<size_t>(std::count_if(Findings.begin(), Findings.end(),
-                                           [Level](const Finding& Item) { return Item.Level == Level; }));
+  return static_cast<size_t>(
+      std::count_if(Findings.begin(), Findings.end(), [Level](const Finding& Item) { return Item.Level == Level; }));
 }
 
 std::string Counted(size_t Number, const char* One, const char* Many) {

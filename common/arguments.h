@@ -1,4 +1,5 @@
-// common/arguments.h: the command-line conventions the programs follow: bytes intact, texts translated, help and errors told plainly.
+// common/arguments.h: the command-line conventions the programs follow: bytes intact, texts translated, help and errors
+// told plainly.
 #pragma once
 
 #include <wx/chartype.h>

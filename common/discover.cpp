@@ -7,8 +7,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -107,7 +107,8 @@ Found Examine(const Entry& Listed, bool Searchable, const std::string& Path, std
   }
   struct stat Status;
   if (stat(Path.c_str(), &Status) != 0) {
-    wxLogWarning(wxGetTranslation("Cannot examine \"%s\": %s, skipping."), WxBytes(Path), WxBytes(std::strerror(errno)));
+    wxLogWarning(wxGetTranslation("Cannot examine \"%s\": %s, skipping."), WxBytes(Path),
+                 WxBytes(std::strerror(errno)));
     return Found::Nothing;
   }
   if (S_ISDIR(Status.st_mode)) {

@@ -33,7 +33,8 @@ void* MemoryReserve = nullptr;
 void LimitThreadStacks() {
   constexpr size_t ThreadStackSize = size_t{512} << 10;
   struct rlimit Limit;
-  if (getrlimit(RLIMIT_STACK, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY && Limit.rlim_cur < ThreadStackSize) return;
+  if (getrlimit(RLIMIT_STACK, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY && Limit.rlim_cur < ThreadStackSize)
+    return;
   pthread_attr_t Attributes;
   if (pthread_attr_init(&Attributes) != 0) return;
   if (pthread_attr_setstacksize(&Attributes, ThreadStackSize) == 0) pthread_setattr_default_np(&Attributes);
@@ -61,7 +62,8 @@ void ReportCrashes() {
   Action.sa_sigaction = ReportCrash;
   sigemptyset(&Action.sa_mask);
   Action.sa_flags = SA_SIGINFO | SA_RESETHAND;
-  for (int Signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) sigaction(Signal, &Action, &PreviousCrashActions[Signal]);
+  for (int Signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+    sigaction(Signal, &Action, &PreviousCrashActions[Signal]);
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& 
   for (pugi::xml_node Top = File.Doc->first_child(); Top; Top = Top.next_sibling()) {
     if (Top.type() == pugi::node_element) Tops.push_back(Top);
   }
-  if (Tops.size() != 2 || std::string(Tops[0].name()) != "Configuration" ||
-      std::string(Tops[1].name()) != "Devices") {
+  if (Tops.size() != 2 || std::string(Tops[0].name()) != "Configuration" || std::string(Tops[1].name()) != "Devices") {
     wxLogError(wxGetTranslation("\"%s\" is not an aggregate document: its top-level elements are %s, not "
                                 "Configuration and Devices."),
                WxBytes(OneLine(Path)), WxBytes(TopLevelNames(*File.Doc)));
@@ -69,7 +68,8 @@ bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, Aggr
   const std::vector<std::string> Paths = {OldPath, NewPath};
   // Without worker threads: loaded side by side, the two documents and both
   // files' bytes would be held at once, for little gain in time.
-  FileLoader Loader(Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true); }, 0);
+  FileLoader Loader(
+      Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true); }, 0);
   std::vector<LoadedFile> Files(Paths.size());
   for (size_t Done = 0; Done < Paths.size(); ++Done) {
     TakenFile Taken = Loader.Take();

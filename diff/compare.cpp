@@ -93,8 +93,10 @@ std::vector<Counterpart> MatchChildren(const pugi::xml_node& OldParent, const pu
   Pairs.reserve(std::max(OldChildren.size(), NewChildren.size()));
   size_t i = 0, k = 0;
   while (i < OldChildren.size() || k < NewChildren.size()) {
-    const bool OldFirst = k == NewChildren.size() || (i < OldChildren.size() && KeyLess(OldChildren[i].Key, NewChildren[k].Key));
-    const bool NewFirst = i == OldChildren.size() || (k < NewChildren.size() && KeyLess(NewChildren[k].Key, OldChildren[i].Key));
+    const bool OldFirst =
+        k == NewChildren.size() || (i < OldChildren.size() && KeyLess(OldChildren[i].Key, NewChildren[k].Key));
+    const bool NewFirst =
+        i == OldChildren.size() || (k < NewChildren.size() && KeyLess(NewChildren[k].Key, OldChildren[i].Key));
     if (OldFirst) {
       Pairs.push_back({OldChildren[i].Key, OldChildren[i].Node, {}});
       ++i;
@@ -110,9 +112,7 @@ std::vector<Counterpart> MatchChildren(const pugi::xml_node& OldParent, const pu
   return Pairs;
 }
 
-bool IsText(const pugi::xml_node& Node) {
-  return Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata;
-}
+bool IsText(const pugi::xml_node& Node) { return Node.type() == pugi::node_pcdata || Node.type() == pugi::node_cdata; }
 
 pugi::xml_node NextText(pugi::xml_node Node) {
   while (Node && !IsText(Node)) Node = Node.next_sibling();

@@ -14,9 +14,12 @@ struct KindWords {
 
 KindWords WordsFor(ChangeKind Kind) {
   switch (Kind) {
-    case ChangeKind::Added: return {"added", "+ "};
-    case ChangeKind::Removed: return {"removed", "- "};
-    case ChangeKind::Changed: break;
+    case ChangeKind::Added:
+      return {"added", "+ "};
+    case ChangeKind::Removed:
+      return {"removed", "- "};
+    case ChangeKind::Changed:
+      break;
   }
   return {"changed", ""};
 }
@@ -53,7 +56,8 @@ std::string FormatText(const std::vector<Change>& Changes) {
     if (i == 0 || !SameSubject(Changes[i - 1], Item)) {
       Out += (Item.InConfiguration ? "" : "~ ") + Item.Root + "\n";
     }
-    Out += "    " + std::string(WordsFor(Item.Kind).Marker) + Described(Item, Item.Within.empty() ? Item.Root : Item.Within) + "\n";
+    Out += "    " + std::string(WordsFor(Item.Kind).Marker) +
+           Described(Item, Item.Within.empty() ? Item.Root : Item.Within) + "\n";
   }
   return Out;
 }
@@ -63,7 +67,8 @@ std::string FormatGnu(const std::vector<Change>& Changes, const std::string& Old
   for (const Change& Item : Changes) {
     const bool Removed = Item.Kind == ChangeKind::Removed;
     const ChangePlace& Place = Removed ? Item.OldPlace : Item.NewPlace;
-    Out += FilePlace(Removed ? OldPath : NewPath, Place.Line, Place.Column) + ": " + WordsFor(Item.Kind).Name + ": " + Described(Item, FullPath(Item)) + "\n";
+    Out += FilePlace(Removed ? OldPath : NewPath, Place.Line, Place.Column) + ": " + WordsFor(Item.Kind).Name + ": " +
+           Described(Item, FullPath(Item)) + "\n";
   }
   return Out;
 }
@@ -85,9 +90,12 @@ std::string FormatJson(const std::vector<Change>& Changes) {
 std::string FormatChanges(ReportFormat Format, const std::vector<Change>& Changes, const std::string& OldPath,
                           const std::string& NewPath) {
   switch (Format) {
-    case ReportFormat::Gnu: return FormatGnu(Changes, OldPath, NewPath);
-    case ReportFormat::Json: return FormatJson(Changes);
-    case ReportFormat::Text: break;
+    case ReportFormat::Gnu:
+      return FormatGnu(Changes, OldPath, NewPath);
+    case ReportFormat::Json:
+      return FormatJson(Changes);
+    case ReportFormat::Text:
+      break;
   }
   return FormatText(Changes);
 }

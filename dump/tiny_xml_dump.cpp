@@ -12,14 +12,21 @@ enum NodeKind { Document = 0, Element = 1, Comment = 2, Unknown = 3, Text = 4, D
 
 NodeKind KindOf(const pugi::xml_node& Node) {
   switch (Node.type()) {
-    case pugi::node_document: return Document;
-    case pugi::node_element: return Element;
-    case pugi::node_comment: return Comment;
-    case pugi::node_pi: return Unknown;  // markup the loader keeps as written
+    case pugi::node_document:
+      return Document;
+    case pugi::node_element:
+      return Element;
+    case pugi::node_comment:
+      return Comment;
+    case pugi::node_pi:
+      return Unknown;  // markup the loader keeps as written
     case pugi::node_pcdata:
-    case pugi::node_cdata: return Text;
-    case pugi::node_declaration: return Declaration;
-    default: return Other;
+    case pugi::node_cdata:
+      return Text;
+    case pugi::node_declaration:
+      return Declaration;
+    default:
+      return Other;
   }
 }
 
@@ -46,13 +53,26 @@ void PrintElementLines(const pugi::xml_node& pParent, unsigned indent) {
 void PrintNodeLine(const pugi::xml_node& pNode, unsigned indent) {
   std::printf("%s", getIndent(indent));
   switch (KindOf(pNode)) {
-    case Document: std::printf("Document"); break;
-    case Element: PrintElementLines(pNode, indent); break;
-    case Comment: std::printf("Comment: [%s]", pNode.value()); break;
-    case Unknown: std::printf("Unknown"); break;
-    case Text: std::printf("Text: [%s]", pNode.value()); break;
-    case Declaration: std::printf("Declaration"); break;
-    case Other: break;
+    case Document:
+      std::printf("Document");
+      break;
+    case Element:
+      PrintElementLines(pNode, indent);
+      break;
+    case Comment:
+      std::printf("Comment: [%s]", pNode.value());
+      break;
+    case Unknown:
+      std::printf("Unknown");
+      break;
+    case Text:
+      std::printf("Text: [%s]", pNode.value());
+      break;
+    case Declaration:
+      std::printf("Declaration");
+      break;
+    case Other:
+      break;
   }
   std::printf("\n");
 }

@@ -121,7 +121,9 @@ std::vector<KeepRule> KeepRulesOf(bool ForWritingOnly) {
       {TextsRead("ADMIN"), TextsRead("MEMORY"), TextsRead("PROGRAMMING"),
        ForWritingOnly ? KeepRule::Printed("PROGVOLT", SectionPrintDepth) : KeepRule::Whole("PROGVOLT"),
        KeepRule::Below("ICE_SETTINGS", IceSettings),
-       KeepRule::Below("V2", {KeepRule::Below("templates", {KeepRule::Below("module", {Registers, KeepRule::Whole("enumerator")})})})})};
+       KeepRule::Below(
+           "V2",
+           {KeepRule::Below("templates", {KeepRule::Below("module", {Registers, KeepRule::Whole("enumerator")})})})})};
 }
 
 }  // namespace
@@ -138,9 +140,12 @@ const std::vector<KeepRule>& PartDescriptionKeepRules(bool ForWritingOnly) {
 bool IsValidDeviceName(const std::string& Name) { return IsXMLName(Name); }
 
 std::string DeviceAlias(std::string DeviceName) {
-  static const struct { const char* Prefix; const char* Short; } Families[] = {
-      {"at90can", "c"}, {"atmega", "m"}, {"at90pwm", "p"}, {"at86rf", "r"},
-      {"attiny", "t"}, {"at90usb", "u"}, {"atxmega", "x"},
+  static const struct {
+    const char* Prefix;
+    const char* Short;
+  } Families[] = {
+      {"at90can", "c"}, {"atmega", "m"},  {"at90pwm", "p"}, {"at86rf", "r"},
+      {"attiny", "t"},  {"at90usb", "u"}, {"atxmega", "x"},
   };
   std::string Alias = std::move(DeviceName);
   Alias = AsciiLower(Alias);
@@ -205,7 +210,8 @@ std::string ComposeSignature(const pugi::xml_document& DocIn, const ExtractOptio
   const SignatureReading Reading = ReadSignature(DocIn);
   wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Reading.NodeCount));
   for (const SignatureByte& Byte : Reading.Bytes) {
-    if (Options.Verbose && Byte.HasText) wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
+    if (Options.Verbose && Byte.HasText)
+      wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
   }
   return SignatureText(Reading.Value);
 }

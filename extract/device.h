@@ -17,8 +17,8 @@
 /// programming-voltage and programmer sections. A file whose PART_NAME is empty
 /// or no valid element name gets no element, and a warning naming Path.
 /// The copied sections are moved out of DocIn, which is left without them.
-void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement,
-                 const MergeKeyIndex& MergeKeys, const std::string& Path, const ExtractOptions& Options);
+void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const MergeKeyIndex& MergeKeys,
+                 const std::string& Path, const ExtractOptions& Options);
 
 /// How deep the copied sections print when DevicesElement is a top-level
 /// element: a device is at depth 1, its sections at 2.

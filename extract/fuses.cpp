@@ -2,9 +2,9 @@
 #include "extract/fuses.h"
 
 #include "dump/tiny_xml_dump.h"
-#include "extract/wx_conversion.h"
 #include "extract/copies.h"
 #include "extract/matches.h"
+#include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -19,8 +19,7 @@ namespace {
 bool IsXmegaDevice(const std::string& DeviceName) { return DeviceName.compare(0, 7, "ATxmega") == 0; }
 
 std::string TemplatesPath(const std::string& DeviceName) {
-  return IsXmegaDevice(DeviceName) ? "/AVRPART/V2/templates/module[@class=\"NVM\"]"
-                                       : "/AVRPART/V2/templates/module";
+  return IsXmegaDevice(DeviceName) ? "/AVRPART/V2/templates/module[@class=\"NVM\"]" : "/AVRPART/V2/templates/module";
 }
 
 }  // namespace
@@ -76,16 +75,15 @@ std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attri
 }
 
 void CopyEnumerators(const pugi::xml_document& XMLDocument, ChildCopies& Copies, const std::string& MemSpace,
-                     const std::string& DeviceName,
-                     const std::vector<std::string_view>& EnumerationValues, const ExtractOptions& Options) {
+                     const std::string& DeviceName, const std::vector<std::string_view>& EnumerationValues,
+                     const ExtractOptions& Options) {
   const auto Index = IndexEnumerators(XMLDocument, DeviceName);
   const std::vector<Matches> AllFound = FindEnumerators(Index, EnumerationValues);
   for (size_t i = 0; i < EnumerationValues.size(); ++i) {
     const std::string_view Value = EnumerationValues[i];
     const Matches& Found = AllFound[i];
     if (Options.Verbose) {
-      const std::string EnumSearch =
-          TemplatesPath(DeviceName) + "/enumerator[@name=\"" + std::string(Value) + "\"]";
+      const std::string EnumSearch = TemplatesPath(DeviceName) + "/enumerator[@name=\"" + std::string(Value) + "\"]";
       wxLogVerbose("Searching for \"%s\" Enumerator: \"%s\"", WxBytes(MemSpace), WxBytes(EnumSearch));
       wxLogVerbose("Found %d \"%s\" Enumerator", static_cast<int>(Found.Count), WxBytes(EnumSearch));
     }
@@ -153,8 +151,7 @@ std::vector<std::string_view> SortedDistinct(std::vector<std::string_view> Value
   return Values;
 }
 
-EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument,
-                                                              const std::string& DeviceName) {
+EnumeratorIndex IndexEnumerators(const pugi::xml_document& XMLDocument, const std::string& DeviceName) {
   std::vector<std::pair<std::string_view, pugi::xml_node>> Named;
   for (const pugi::xml_node& Module : TemplateModules(XMLDocument, DeviceName)) {
     ForEachChild(Module, "enumerator", [&Named](const pugi::xml_node& Enumerator) {

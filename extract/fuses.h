@@ -54,5 +54,5 @@ std::vector<Matches> FindEnumerators(const EnumeratorIndex& Index, const std::ve
 /// "ATxmega", only modules of class "NVM" are searched. Element is empty when
 /// passed; unless dumping, it holds the copies printed (ChildCopies). Logs
 /// verbose messages; dumps what it finds with the dump switch.
-void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element,
-                    const std::string& memspace, const std::string& DeviceName, const ExtractOptions& Options);
+void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Element, const std::string& memspace,
+                    const std::string& DeviceName, const ExtractOptions& Options);

@@ -22,8 +22,7 @@ void GetXMLKeyText(const pugi::xml_document& XMLDocument, const std::string& Pat
   ApplyDollarRule(Result);
 }
 
-void WriteElement(pugi::xml_node ParentElement, const std::string& NewElementName,
-                  const std::string& Text) {
+void WriteElement(pugi::xml_node ParentElement, const std::string& NewElementName, const std::string& Text) {
   pugi::xml_node Element = ParentElement.append_child(NewElementName.c_str());
   Element.append_child(pugi::node_pcdata).set_value(Text.data(), Text.size());
 }

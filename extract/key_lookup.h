@@ -17,8 +17,7 @@ void GetXMLKeyText(const pugi::xml_document& XMLDocument, const std::string& Pat
 
 /// Appends to ParentElement an element named NewElementName holding one text
 /// node with Text, also when it is empty. Checks nothing.
-void WriteElement(pugi::xml_node ParentElement, const std::string& NewElementName,
-                  const std::string& Text);
+void WriteElement(pugi::xml_node ParentElement, const std::string& NewElementName, const std::string& Text);
 
 /// The text of Element's first child when that child is a text node (CDATA
 /// included); false when there is none.

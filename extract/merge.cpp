@@ -2,10 +2,10 @@
 #include "extract/merge.h"
 
 #include "dump/tiny_xml_dump.h"
-#include "extract/wx_conversion.h"
 #include "extract/copies.h"
-#include "extract/matches.h"
 #include "extract/key_lookup.h"
+#include "extract/matches.h"
+#include "extract/wx_conversion.h"
 #include "xml/names.h"
 #include "xml/xpath.h"
 
@@ -174,8 +174,8 @@ Matches MergeKeyIndex::Find(const std::string& DeviceName, const std::string& XP
   return Keys_.Find(DeviceName);
 }
 
-void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,
-                    const std::string& DeviceName, const ExtractOptions& Options) {
+void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys, const std::string& DeviceName,
+                    const ExtractOptions& Options) {
   const std::string DeviceMergeClone = "/Devices/" + DeviceName + "/*";
   wxLogVerbose("Copying \"%s\" from merge file.", WxBytes(DeviceMergeClone));
   const Matches Keys = MergeKeys.Find(DeviceName, DeviceMergeClone);

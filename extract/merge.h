@@ -48,5 +48,5 @@ class MergeKeyIndex {
 /// named DeviceName under a top-level "Devices" element that has a child
 /// element: the key's name, holding the text of its first child. Keys without
 /// such a text are skipped. A device without an entry gets nothing.
-void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys,
-                    const std::string& DeviceName, const ExtractOptions& Options);
+void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys, const std::string& DeviceName,
+                    const ExtractOptions& Options);

@@ -155,8 +155,9 @@ bool ReadNameAndValue(Cursor& C, std::string_view& Name, std::string_view& Value
 // for the terminator while pugixml copies it, then gets its value back.
 class TerminatedName {
  public:
-  explicit TerminatedName(std::string_view Name)
-      : End_(const_cast<char*>(Name.data() + Name.size())), Saved_(*End_) { *End_ = '\0'; }
+  explicit TerminatedName(std::string_view Name) : End_(const_cast<char*>(Name.data() + Name.size())), Saved_(*End_) {
+    *End_ = '\0';
+  }
   ~TerminatedName() { *End_ = Saved_; }
   TerminatedName(const TerminatedName&) = delete;
   TerminatedName& operator=(const TerminatedName&) = delete;
@@ -171,7 +172,8 @@ bool ReadAttribute(Cursor& C, pugi::xml_node Element) {
   char* const Start = C.p;
   std::string_view Name, Value;
   if (!ReadNameAndValue(C, Name, Value)) return false;
-  if (!AddAttributeName(C, Name)) return Fail(C, Start, "attribute \"" + Excerpt(Name.data(), Name.size()) + "\" given twice");
+  if (!AddAttributeName(C, Name))
+    return Fail(C, Start, "attribute \"" + Excerpt(Name.data(), Name.size()) + "\" given twice");
   if (!Element) return true;
   pugi::xml_attribute Attribute;
   {
@@ -275,8 +277,8 @@ Markup ReadElement(Cursor& C, const Target& Parent) {
 }
 
 // Markup between Start and Stop becomes a node holding it unchanged.
-Markup ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type, const char* Start,
-                     const char* Stop, const char* Unterminated) {
+Markup ReadDelimited(Cursor& C, pugi::xml_node Parent, pugi::xml_node_type Type, const char* Start, const char* Stop,
+                     const char* Unterminated) {
   char* Content = C.p + std::strlen(Start);
   char* End = std::strstr(Content, Stop);
   if (!End) return Rejected(Fail(C, C.p, Unterminated));
@@ -318,8 +320,7 @@ Markup ReadBangMarkup(Cursor& C, pugi::xml_node Parent) {
 
 // The encoding a declaration names decides how later references become bytes.
 bool NamesUtf8(const std::string& Encoding) {
-  return Encoding.empty() || StartsWithNoCase(Encoding.c_str(), "UTF-8") ||
-         StartsWithNoCase(Encoding.c_str(), "UTF8");
+  return Encoding.empty() || StartsWithNoCase(Encoding.c_str(), "UTF-8") || StartsWithNoCase(Encoding.c_str(), "UTF8");
 }
 
 bool BuildDeclaration(Cursor& C, pugi::xml_node Parent, const char* const Fields[3], const std::string Values[3]) {
@@ -381,8 +382,7 @@ Markup ReadMarkup(Cursor& C, const Target& Parent, bool TopLevel) {
     return ReadDelimited(C, BuildParent(Parent), pugi::node_comment, "<!--", "-->", "unterminated comment");
   }
   if (StartsWith(p, "<![CDATA[")) {
-    return ReadDelimited(C, BuildParent(Parent), pugi::node_cdata, "<![CDATA[", "]]>",
-                         "unterminated CDATA section");
+    return ReadDelimited(C, BuildParent(Parent), pugi::node_cdata, "<![CDATA[", "]]>", "unterminated CDATA section");
   }
   if (p[1] == '?') return ReadProcessingInstruction(C, BuildParent(Parent));
   if (p[1] == '!') return ReadBangMarkup(C, BuildParent(Parent));
@@ -423,7 +423,7 @@ void PrintCompleteChildren(Cursor& C, const Target& Inside) {
 
 bool FinishPrinting(Cursor& C, pugi::xml_node Element) {
   if (!C.Printer) C.Printer.emplace(0);  // no child: nothing is printed
-  C.Printer->Finish(Element);  // memory running out is caught where the load began
+  C.Printer->Finish(Element);            // memory running out is caught where the load began
   C.Printer.reset();
   return true;
 }
@@ -509,7 +509,6 @@ void NormaliseLineEnds(char* Text, size_t& Size, char* FirstReturn) {
   *Out = '\0';
   Size = static_cast<size_t>(Out - Text);
 }
-
 
 LoadResult Loaded() {
   LoadResult Result;
@@ -638,15 +637,24 @@ LoadResult FailedLoad(LoadFault Fault, std::string Detail, int SystemError) {
   Result.Fault = Fault;
   Result.SystemError = SystemError;
   switch (Fault) {
-    case LoadFault::System: Result.Reason = std::strerror(SystemError); break;
-    case LoadFault::NotRegularFile: Result.Reason = "not a regular file"; break;
-    case LoadFault::Empty: Result.Reason = "the file is empty"; break;
+    case LoadFault::System:
+      Result.Reason = std::strerror(SystemError);
+      break;
+    case LoadFault::NotRegularFile:
+      Result.Reason = "not a regular file";
+      break;
+    case LoadFault::Empty:
+      Result.Reason = "the file is empty";
+      break;
     case LoadFault::TooLarge:
-    case LoadFault::OutOfMemory: Result.Reason = "out of memory"; break;
+    case LoadFault::OutOfMemory:
+      Result.Reason = "out of memory";
+      break;
     case LoadFault::None:
     case LoadFault::Malformed:
-    case LoadFault::Unexpected: Result.Reason = std::move(Detail); break;
+    case LoadFault::Unexpected:
+      Result.Reason = std::move(Detail);
+      break;
   }
   return Result;
 }
-

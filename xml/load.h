@@ -89,10 +89,10 @@ enum class LoadFault {
   System,          // the system could not open or read it; SystemError says why
   NotRegularFile,  // a directory, FIFO, device or socket
   Empty,
-  TooLarge,        // larger than the memory the process may use at all
-  OutOfMemory,     // memory ran out while it loaded
-  Malformed,       // the markup is broken: Reason says how, Line and Column where
-  Unexpected,      // the load failed in a way no file can cause; Reason says how
+  TooLarge,     // larger than the memory the process may use at all
+  OutOfMemory,  // memory ran out while it loaded
+  Malformed,    // the markup is broken: Reason says how, Line and Column where
+  Unexpected,   // the load failed in a way no file can cause; Reason says how
 };
 
 /// What a load gave: on failure, why, and where in the file when the fault
@@ -100,11 +100,11 @@ enum class LoadFault {
 struct LoadResult {
   bool Loaded = false;
   LoadFault Fault = LoadFault::None;
-  int SystemError = 0;        // errno, for LoadFault::System
-  std::string Reason;         // a short phrase in plain words; "" when loaded
-  unsigned long Line = 0;     // 1-based; 0 when the fault has no place in the file
-  unsigned long Column = 0;   // 1-based, counted in bytes
-  FileIdentity File;          // the file read, whether it loaded or not
+  int SystemError = 0;       // errno, for LoadFault::System
+  std::string Reason;        // a short phrase in plain words; "" when loaded
+  unsigned long Line = 0;    // 1-based; 0 when the fault has no place in the file
+  unsigned long Column = 0;  // 1-based, counted in bytes
+  FileIdentity File;         // the file read, whether it loaded or not
 
   explicit operator bool() const { return Loaded; }
 
@@ -135,7 +135,9 @@ class ElementPlaces {
 
   /// Used by the loader: Offset is where Element began in the buffer; Locate
   /// turns every recorded offset into a place once the buffer is complete.
-  void Record(const pugi::xml_node& Element, size_t Offset) { Offsets_.emplace_back(Element.internal_object(), Offset); }
+  void Record(const pugi::xml_node& Element, size_t Offset) {
+    Offsets_.emplace_back(Element.internal_object(), Offset);
+  }
   void Locate(const char* Buffer);
   void Clear();
 
@@ -156,10 +158,10 @@ class ElementPlaces {
 /// device and never throws. Logs nothing.
 /// With Places, where every built element began is recorded there.
 [[nodiscard]] LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
-                       const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
+                                     const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
 
 /// Loads the bytes of Text as if they were the content of a file. Scan picks
 /// the way long runs are scanned; every way loads alike.
 [[nodiscard]] LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
-                         const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr,
-                         ScanPath Scan = ScanPath::Best);
+                                       const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr,
+                                       ScanPath Scan = ScanPath::Best);

@@ -2,9 +2,9 @@
 #include "xml/memory.h"
 
 #include <malloc.h>
-#include <pugixml.hpp>
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
+#include <pugixml.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -115,13 +115,9 @@ class PagePool {
   static char*& NextFree(char* Slot) { return *reinterpret_cast<char**>(Slot + HeaderSize); }
 
   // Regions are mapped on their own boundary, so a slot's is found by rounding down.
-  static char* RegionOf(char* Slot) {
-    return Slot - reinterpret_cast<uintptr_t>(Slot) % HugePageSize;
-  }
+  static char* RegionOf(char* Slot) { return Slot - reinterpret_cast<uintptr_t>(Slot) % HugePageSize; }
 
-  bool IsReleasable(char* Region) const {
-    return Region != End_ - HugePageSize && RegionInUse_.at(Region) == 0;
-  }
+  bool IsReleasable(char* Region) const { return Region != End_ - HugePageSize && RegionInUse_.at(Region) == 0; }
 
   char* Carve() {
     if (static_cast<size_t>(End_ - Next_) < SlotSize) {
@@ -234,9 +230,7 @@ void ReleaseFreeMemory() {
   malloc_trim(0);
 }
 
-char* MapBytes(size_t Size) {
-  return Size > SIZE_MAX - 2 * HugePageSize ? nullptr : MapAligned(WholeHugePages(Size));
-}
+char* MapBytes(size_t Size) { return Size > SIZE_MAX - 2 * HugePageSize ? nullptr : MapAligned(WholeHugePages(Size)); }
 
 char* RemapBytes(char* Bytes, size_t Size, size_t NewSize) {
   const size_t Mapped = WholeHugePages(Size);

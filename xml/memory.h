@@ -13,9 +13,8 @@ constexpr size_t DocumentPageSize = 32768;
 /// costs a page fault per 2 MB instead of per 4 KB. A page a document frees
 /// goes back to the pool for the next document, not to the system. Every
 /// other request pugixml makes is passed to malloc, as is a page when no
-/// region can be had. A request that cannot be met throws std::bad_alloc. Call once, before any document or XPath query exists:
-/// pugixml then frees through the pool what it took from it. Calling it
-/// again changes nothing.
+/// region can be had. A request that cannot be met throws std::bad_alloc. Call once, before any document or XPath query
+/// exists: pugixml then frees through the pool what it took from it. Calling it again changes nothing.
 void UseDocumentMemory();
 
 /// Sets malloc up for a program that loads documents on several threads and

@@ -13,9 +13,9 @@ bool ElementBefore(const void* Element, const void* Other) { return std::less<co
 
 ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {
   const void* Wanted = Element.internal_object();
-  const auto Found = std::lower_bound(Places_.begin(), Places_.end(), Wanted, [](const Located& Entry, const void* Key) {
-    return ElementBefore(Entry.Element, Key);
-  });
+  const auto Found =
+      std::lower_bound(Places_.begin(), Places_.end(), Wanted,
+                       [](const Located& Entry, const void* Key) { return ElementBefore(Entry.Element, Key); });
   return Found == Places_.end() || Found->Element != Wanted ? Place() : Found->At;
 }
 

@@ -125,11 +125,21 @@ void AppendName(const char* Name, Output& Out) {
 void AppendEscapedByte(unsigned char c, Output& Out) {
   static const char HexDigits[] = "0123456789ABCDEF";
   switch (c) {
-    case '&': Out.Put("&amp;", 5); break;
-    case '<': Out.Put("&lt;", 4); break;
-    case '>': Out.Put("&gt;", 4); break;
-    case '"': Out.Put("&quot;", 6); break;
-    case '\'': Out.Put("&apos;", 6); break;
+    case '&':
+      Out.Put("&amp;", 5);
+      break;
+    case '<':
+      Out.Put("&lt;", 4);
+      break;
+    case '>':
+      Out.Put("&gt;", 4);
+      break;
+    case '"':
+      Out.Put("&quot;", 6);
+      break;
+    case '\'':
+      Out.Put("&apos;", 6);
+      break;
     default: {
       const char Reference[] = {'&', '#', 'x', HexDigits[c >> 4], HexDigits[c & 0xF], ';'};
       Out.Put(Reference, sizeof Reference);

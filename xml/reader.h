@@ -136,18 +136,18 @@ class TextRoom {
 struct Cursor {
   Cursor(char* Buffer, size_t Size, ScanPath Path)
       : Begin(Buffer), End(Buffer + Size), p(Buffer), Scan(ScannerFor(Path)) {}
-  const char* const Begin;                   // the buffer's first byte, for locating faults
-  const char* const End;                     // its terminating NUL
-  char* p;                                   // read head in a NUL-terminated buffer
-  const Scanner Scan;                        // block scans for the bytes that matter
-  bool Utf8 = false;                         // how character references become bytes
-  bool EncodingKnown = false;                // a byte-order mark or a declaration decided it
-  std::string Text;                          // scratch for decoded values
-  TextRoom Condensed;                        // where condensed texts are written
-  NameSet Attributes;                        // names of the element being read
-  Fault Failure;                             // set by the step that rejects the input
-  ElementPlaces* Places = nullptr;           // where built elements began, when asked
-  std::optional<ContentPrinter> Printer;     // for the element held printed, when one is open
+  const char* const Begin;                // the buffer's first byte, for locating faults
+  const char* const End;                  // its terminating NUL
+  char* p;                                // read head in a NUL-terminated buffer
+  const Scanner Scan;                     // block scans for the bytes that matter
+  bool Utf8 = false;                      // how character references become bytes
+  bool EncodingKnown = false;             // a byte-order mark or a declaration decided it
+  std::string Text;                       // scratch for decoded values
+  TextRoom Condensed;                     // where condensed texts are written
+  NameSet Attributes;                     // names of the element being read
+  Fault Failure;                          // set by the step that rejects the input
+  ElementPlaces* Places = nullptr;        // where built elements began, when asked
+  std::optional<ContentPrinter> Printer;  // for the element held printed, when one is open
 };
 
 // Records why the input is rejected; the callers above only pass the false on.
@@ -164,9 +164,9 @@ inline bool FailOutOfMemory(Cursor& C) {
 
 // Byte classes, looked up in one table on the hot paths.
 enum : unsigned char {
-  WhiteSpace = 1,        // blank, tab, line feed, vertical tab, form feed, carriage return
-  NameStart = 2,         // IsXMLNameStartByte
-  NameChar = 4,          // IsXMLNameByte
+  WhiteSpace = 1,  // blank, tab, line feed, vertical tab, form feed, carriage return
+  NameStart = 2,   // IsXMLNameStartByte
+  NameChar = 4,    // IsXMLNameByte
 };
 
 constexpr std::array<unsigned char, 256> MakeByteClasses() {
@@ -187,9 +187,7 @@ inline bool Is(char c, unsigned char Class) { return ByteClasses[static_cast<uns
 inline bool IsWhiteSpace(char c) { return Is(c, WhiteSpace); }
 inline bool IsNameStart(char c) { return Is(c, NameStart); }
 
-inline bool StartsWith(const char* p, const char* Prefix) {
-  return std::strncmp(p, Prefix, std::strlen(Prefix)) == 0;
-}
+inline bool StartsWith(const char* p, const char* Prefix) { return std::strncmp(p, Prefix, std::strlen(Prefix)) == 0; }
 
 // ASCII letters only, whatever the locale.
 
@@ -268,9 +266,7 @@ inline char* NameEnd(char* p) {
 }
 
 // The first A, B or NUL from p on.
-inline char* FindStop(const Cursor& C, char* p, char A, char B) {
-  return const_cast<char*>(C.Scan.FindStop(p, A, B));
-}
+inline char* FindStop(const Cursor& C, char* p, char A, char B) { return const_cast<char*>(C.Scan.FindStop(p, A, B)); }
 
 // The first byte from p on where a text stops or changes: white space, "<",
 // "&" or NUL.

@@ -55,8 +55,10 @@ bool DecodeCharacterReference(Cursor& C, char*& p, std::string& Out) {
 
 bool DecodeEntity(Cursor& C, char*& p, std::string& Out) {
   if (p[1] == '#') return DecodeCharacterReference(C, p, Out);
-  static const struct { const char* Name; char Value; } Entities[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  static const struct {
+    const char* Name;
+    char Value;
+  } Entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
   for (const auto& Entity : Entities) {
     if (StartsWith(p, Entity.Name)) {
       Out += Entity.Value;

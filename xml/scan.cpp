@@ -55,9 +55,9 @@ __attribute__((target("avx2"))) const char* FindStopAvx2(const char* p, char A, 
   const __m256i Zero = _mm256_setzero_si256();
   for (;; p += 32) {
     const __m256i Block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i Stops = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(Block, MatchA), _mm256_cmpeq_epi8(Block, MatchB)),
-        _mm256_cmpeq_epi8(Block, Zero));
+    const __m256i Stops =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Block, MatchA), _mm256_cmpeq_epi8(Block, MatchB)),
+                        _mm256_cmpeq_epi8(Block, Zero));
     if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
   }
 }
@@ -67,10 +67,10 @@ __attribute__((target("avx2"))) const char* FindTextStopAvx2(const char* p) {
     const __m256i Block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i Controls = _mm256_and_si256(_mm256_cmpgt_epi8(Block, _mm256_set1_epi8('\t' - 1)),
                                               _mm256_cmpgt_epi8(_mm256_set1_epi8('\r' + 1), Block));
-    const __m256i Marks =
-        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&')));
-    const __m256i Blanks =
-        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(Block, _mm256_setzero_si256()));
+    const __m256i Marks = _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<')),
+                                          _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&')));
+    const __m256i Blanks = _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8(' ')),
+                                           _mm256_cmpeq_epi8(Block, _mm256_setzero_si256()));
     const __m256i Stops = _mm256_or_si256(_mm256_or_si256(Controls, Marks), Blanks);
     if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
   }
@@ -79,9 +79,9 @@ __attribute__((target("avx2"))) const char* FindTextStopAvx2(const char* p) {
 // A byte is below 0x20 when the unsigned minimum of it and 0x1F is itself.
 unsigned PrintEscapeBits(__m128i Block) {
   const __m128i Controls = _mm_cmpeq_epi8(_mm_min_epu8(Block, _mm_set1_epi8(0x1F)), Block);
-  const __m128i Markup = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('<'))),
-      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('"'))));
+  const __m128i Markup =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('<'))),
+                   _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('"'))));
   const __m128i Escapes = _mm_or_si128(_mm_or_si128(Controls, Markup), _mm_cmpeq_epi8(Block, _mm_set1_epi8('\'')));
   return static_cast<unsigned>(_mm_movemask_epi8(Escapes));
 }
@@ -100,9 +100,10 @@ __attribute__((target("avx2"))) size_t PlainPrintLengthAvx2(const char* p, size_
   for (; Length + 32 <= Size; Length += 32) {
     const __m256i Block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + Length));
     const __m256i Controls = _mm256_cmpeq_epi8(_mm256_min_epu8(Block, _mm256_set1_epi8(0x1F)), Block);
-    const __m256i Markup = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<'))),
-        _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('>')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('"'))));
+    const __m256i Markup = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&')),
+                                                           _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<'))),
+                                           _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('>')),
+                                                           _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('"'))));
     const __m256i Escapes =
         _mm256_or_si256(_mm256_or_si256(Controls, Markup), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('\'')));
     if (const int Mask = _mm256_movemask_epi8(Escapes)) return Length + __builtin_ctz(static_cast<unsigned>(Mask));
@@ -132,9 +133,12 @@ namespace {
 
 const char* NameOf(ScanPath Path) {
   switch (Path) {
-    case ScanPath::Sse2: return "sse2";
-    case ScanPath::Avx2: return "avx2";
-    default: return "portable";
+    case ScanPath::Sse2:
+      return "sse2";
+    case ScanPath::Avx2:
+      return "avx2";
+    default:
+      return "portable";
   }
 }
 
@@ -169,19 +173,25 @@ const char* ScanPathName(ScanPath Path) { return NameOf(Resolve(Path)); }
 Scanner ScannerFor(ScanPath Path) {
   switch (Resolve(Path)) {
 #if defined(__x86_64__)
-    case ScanPath::Sse2: return Scanner(FindStopSse2, FindTextStopSse2, true);
-    case ScanPath::Avx2: return Scanner(FindStopAvx2, FindTextStopAvx2, true);
+    case ScanPath::Sse2:
+      return Scanner(FindStopSse2, FindTextStopSse2, true);
+    case ScanPath::Avx2:
+      return Scanner(FindStopAvx2, FindTextStopAvx2, true);
 #endif
-    default: return Scanner(FindStopPortable, FindTextStopPortable, false);
+    default:
+      return Scanner(FindStopPortable, FindTextStopPortable, false);
   }
 }
 
 PlainPrintLengthFunction PlainPrintLengthFor(ScanPath Path) {
   switch (Resolve(Path)) {
 #if defined(__x86_64__)
-    case ScanPath::Sse2: return PlainPrintLengthSse2;
-    case ScanPath::Avx2: return PlainPrintLengthAvx2;
+    case ScanPath::Sse2:
+      return PlainPrintLengthSse2;
+    case ScanPath::Avx2:
+      return PlainPrintLengthAvx2;
 #endif
-    default: return PlainPrintLengthPortable;
+    default:
+      return PlainPrintLengthPortable;
   }
 }

@@ -38,8 +38,10 @@ inline unsigned TextStopBits(const char* p) {
   const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i Controls =
       _mm_and_si128(_mm_cmpgt_epi8(Block, _mm_set1_epi8('\t' - 1)), _mm_cmplt_epi8(Block, _mm_set1_epi8('\r' + 1)));
-  const __m128i Marks = _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('&')));
-  const __m128i Blanks = _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
+  const __m128i Marks =
+      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('&')));
+  const __m128i Blanks =
+      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(Controls, Marks), Blanks)));
 }
 #endif

@@ -71,8 +71,8 @@ void ReportCounts() {
   const int Output = ::open(Report, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (Output < 0) return;
   char Line[128];
-  const int Length = std::snprintf(Line, sizeof Line, "alloc %lu open %lu write %lu file %lu\n",
-                                   Calls[Alloc].load(), Calls[Open].load(), Calls[Write].load(), Calls[File].load());
+  const int Length = std::snprintf(Line, sizeof Line, "alloc %lu open %lu write %lu file %lu\n", Calls[Alloc].load(),
+                                   Calls[Open].load(), Calls[Write].load(), Calls[File].load());
   if (Length > 0) static_cast<void>(::syscall(SYS_write, Output, Line, static_cast<size_t>(Length)));
   ::syscall(SYS_close, Output);
 }
@@ -137,8 +137,8 @@ const NextAllocator& Allocator() {
 extern "C" {
 
 // Wraps main to start counting there.
-int __libc_start_main(MainFunction Main, int argc, char** argv, void (*Init)(), void (*Fini)(),
-                      void (*RtldFini)(), void* StackEnd) {
+int __libc_start_main(MainFunction Main, int argc, char** argv, void (*Init)(), void (*Fini)(), void (*RtldFini)(),
+                      void* StackEnd) {
   using StartFunction = int (*)(MainFunction, int, char**, void (*)(), void (*)(), void (*)(), void*);
   RealMain = Main;
   return Next<StartFunction>("__libc_start_main")(CountingMain, argc, argv, Init, Fini, RtldFini, StackEnd);
@@ -270,9 +270,9 @@ int OpenAt(int Directory, const char* Path, int Flags, mode_t Mode) {
 }
 
 // The mode argument is there only when the flags create a file.
-#define MODE_ARGUMENT(Flags, Mode)                                       \
-  va_list Arguments;                                                     \
-  va_start(Arguments, Flags);                                            \
+#define MODE_ARGUMENT(Flags, Mode)                                                     \
+  va_list Arguments;                                                                   \
+  va_start(Arguments, Flags);                                                          \
   const mode_t Mode = (Flags & (O_CREAT | O_TMPFILE)) ? va_arg(Arguments, mode_t) : 0; \
   va_end(Arguments)
 

@@ -10,8 +10,12 @@
 /// standard error; the earlier target and settings come back afterwards.
 class LogCapture {
  public:
-  LogCapture() : Stream_(), Target_(&Stream_), Previous_(wxLog::SetActiveTarget(&Target_)),
-                 Timestamp_(wxLog::GetTimestamp()), Verbose_(wxLog::GetVerbose()) {
+  LogCapture()
+      : Stream_(),
+        Target_(&Stream_),
+        Previous_(wxLog::SetActiveTarget(&Target_)),
+        Timestamp_(wxLog::GetTimestamp()),
+        Verbose_(wxLog::GetVerbose()) {
     wxLog::DisableTimestamp();
     wxLog::SetVerbose(true);
   }

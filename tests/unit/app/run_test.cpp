@@ -1,6 +1,6 @@
 // tests/unit/app/run_test.cpp: the whole run in this process, with and without loader threads.
-#include "app/exit_status.h"
 #include "app/run.h"
+#include "app/exit_status.h"
 #include "extract/device.h"
 #include "tests/unit/fixtures.h"
 #include "tests/unit/log_capture.h"
@@ -47,7 +47,8 @@ RunSettings MakeRunDirectory(const fs::path& Dir) {
     fs::copy_file(Path, Dir / "parts" / Name);
     if (Number % 5 == 0) std::ofstream(Dir / "parts" / (std::string(Name) + "-broken.xml")) << "<AVRPART>";
   }
-  std::ofstream(Dir / "merge.xml") << "<Settings><A>1</A></Settings><Devices><ATmegaDemo><K>v</K></ATmegaDemo></Devices>";
+  std::ofstream(Dir / "merge.xml")
+      << "<Settings><A>1</A></Settings><Devices><ATmegaDemo><K>v</K></ATmegaDemo></Devices>";
   RunSettings Settings;
   Settings.ImportDir = (Dir / "parts").string();
   Settings.MergePath = (Dir / "merge.xml").string();

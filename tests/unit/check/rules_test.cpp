@@ -13,10 +13,20 @@ struct SizeCase {
 
 TEST(ReadSize, DecimalOrHexadecimalOnly) {
   const SizeCase Cases[] = {
-      {"128", true, 128},        {"0x80", true, 128},   {"0X1f", true, 31},  {"0", true, 0},
-      {"", false, 0},            {"0x", false, 0},      {"12a", false, 0},   {" 12", false, 0},
-      {"-1", false, 0},          {"1e3", false, 0},     {"0xG", false, 0},   {"$80", false, 0},
-      {"18446744073709551615", true, UINT64_MAX},        {"18446744073709551616", false, 0},
+      {"128", true, 128},
+      {"0x80", true, 128},
+      {"0X1f", true, 31},
+      {"0", true, 0},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"12a", false, 0},
+      {" 12", false, 0},
+      {"-1", false, 0},
+      {"1e3", false, 0},
+      {"0xG", false, 0},
+      {"$80", false, 0},
+      {"18446744073709551615", true, UINT64_MAX},
+      {"18446744073709551616", false, 0},
   };
   for (const SizeCase& Case : Cases) {
     SCOPED_TRACE(Case.Text);
@@ -47,8 +57,8 @@ Checked Check(const std::string& Xml) {
 }
 
 std::string Part(const std::string& Name, const std::string& Signature, const std::string& More = "") {
-  return "<AVRPART><ADMIN><PART_NAME>" + Name + "</PART_NAME><SIGNATURE>" + Signature + "</SIGNATURE></ADMIN>" +
-         More + "</AVRPART>";
+  return "<AVRPART><ADMIN><PART_NAME>" + Name + "</PART_NAME><SIGNATURE>" + Signature + "</SIGNATURE></ADMIN>" + More +
+         "</AVRPART>";
 }
 
 struct SignatureCase {
@@ -62,7 +72,9 @@ TEST(CheckPartDescription, SignatureBytesReadAsTheAggregateReadsThem) {
   const SignatureCase Cases[] = {
       {"<A>$1E</A><B>$95</B><C>$0F</C>", true, 0x1E950F, {}},
       {"<A>0x1e</A><B>ff</B>", true, 0x1EFF, {}},
-      {"<A>$1E</A><B>$ZZ</B>", true, 0x1E,
+      {"<A>$1E</A><B>$ZZ</B>",
+       true,
+       0x1E,
        {"signature: signature byte <B> \"$ZZ\" does not read as hexadecimal and is left out of the signature"}},
       {"<A/><B>$01</B>", true, 0x01, {"signature: signature byte <A> has no text and is left out of the signature"}},
       {"", false, 0, {"signature: device \"ATmega8\" has no signature bytes"}},
@@ -86,18 +98,21 @@ TEST(CheckPartDescription, GeometryReadsTheScalarFields) {
   const GeometryCase Cases[] = {
       {"<PROG_FLASH>8192</PROG_FLASH>", "<FlashPageSize>64</FlashPageSize>", {}},
       {"<PROG_FLASH>$2000</PROG_FLASH>", "<FlashPageSize>$40</FlashPageSize>", {}},
-      {"<PROG_FLASH>8100</PROG_FLASH>", "<FlashPageSize>64</FlashPageSize>",
+      {"<PROG_FLASH>8100</PROG_FLASH>",
+       "<FlashPageSize>64</FlashPageSize>",
        {"geometry: flash size 8100 is not a whole number of flash pages of 64 bytes"}},
       {"<EEPROM>512</EEPROM>", "<EepromPageSize>0</EepromPageSize>", {"geometry: EEPROM page size is 0"}},
-      {"<EEPROM>5 12</EEPROM>", "<EepromPageSize>4</EepromPageSize>", {"geometry: EEPROMSize \"5 12\" is not a number"}},
+      {"<EEPROM>5 12</EEPROM>",
+       "<EepromPageSize>4</EepromPageSize>",
+       {"geometry: EEPROMSize \"5 12\" is not a number"}},
       {"<PROG_FLASH>8192</PROG_FLASH>", "", {}},
       {"", "<FlashPageSize>x</FlashPageSize>", {"geometry: FlashPageSize \"x\" is not a number"}},
   };
   for (const GeometryCase& Case : Cases) {
     SCOPED_TRACE(Case.Memory + Case.Programming);
-    const Checked Result = Check(Part("ATmega8", "<A>$1E</A>",
-                                      "<MEMORY>" + Case.Memory + "</MEMORY><PROGRAMMING>" + Case.Programming +
-                                          "</PROGRAMMING>"));
+    const Checked Result =
+        Check(Part("ATmega8", "<A>$1E</A>",
+                   "<MEMORY>" + Case.Memory + "</MEMORY><PROGRAMMING>" + Case.Programming + "</PROGRAMMING>"));
     EXPECT_EQ(Case.Messages, Result.Messages);
   }
 }
@@ -109,9 +124,10 @@ TEST(CheckPartDescription, AnInvalidNameIsTheOnlyFinding) {
             Empty.Messages);
   const Checked Digit = Check(Part("$1E", "<A>$ZZ</A>"));
   EXPECT_FALSE(Digit.Written) << "the dollar rule makes \"0x1E\", which is no name";
-  EXPECT_EQ(std::vector<std::string>{
-                "device-name: device name \"0x1E\" cannot be an element name; the aggregate skips this file"},
-            Digit.Messages);
+  EXPECT_EQ(
+      std::vector<std::string>{
+          "device-name: device name \"0x1E\" cannot be an element name; the aggregate skips this file"},
+      Digit.Messages);
 }
 
 DeviceFacts Device(const std::string& Name, const std::string& Path, uint32_t Signature = 0) {
@@ -133,7 +149,8 @@ std::vector<std::string> Where(const std::vector<Finding>& Findings) {
 // Names are compared byte for byte, as element names and XPath name tests are.
 TEST(CrossFileChecks, NamesCompareExactly) {
   const std::vector<DeviceFacts> Devices = {Device("ATmega8", "a.xml", 0x1E9307), Device("ATMEGA8", "b.xml"),
-                                            Device("ATmega8", "c.xml", 0x1E9307), Device("ATtiny\xE9", "d.xml", 0x1E9307)};
+                                            Device("ATmega8", "c.xml", 0x1E9307),
+                                            Device("ATtiny\xE9", "d.xml", 0x1E9307)};
   std::vector<Finding> Findings;
   CheckDuplicateDevices(Devices, Findings);
   EXPECT_EQ((std::vector<std::string>{"a.xml duplicate-device", "c.xml duplicate-device"}), Where(Findings));
@@ -144,9 +161,10 @@ TEST(CrossFileChecks, NamesCompareExactly) {
 
   pugi::xml_document MergeIn;
   ElementPlaces Places;
-  ASSERT_TRUE(LoadXMLString("<Devices><ATmega8/><ATMEGA8/><ATtiny\xE9/><ATTINY\xE9/><atmega8x/></Devices>"
-                            "<Other><Nothing/></Other>",
-                            MergeIn, nullptr, &Places));
+  ASSERT_TRUE(
+      LoadXMLString("<Devices><ATmega8/><ATMEGA8/><ATtiny\xE9/><ATTINY\xE9/><atmega8x/></Devices>"
+                    "<Other><Nothing/></Other>",
+                    MergeIn, nullptr, &Places));
   Findings.clear();
   CheckMergeEntries("m.xml", MergeIn, Places, Devices, Findings);
   ASSERT_EQ(2u, Findings.size());

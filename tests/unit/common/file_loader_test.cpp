@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -52,7 +52,8 @@ TEST(FileLoader, HandsOverEachFileOnceWithEveryFailureAsThatFilesResult) {
   for (unsigned Workers : {0u, 1u, 2u, 7u}) {
     SCOPED_TRACE(Workers);
     FakeLoads Loads;
-    FileLoader Loader(Paths, [&Loads](const std::string& Path) { return Loads(Path); }, Workers);
+    FileLoader Loader(
+        Paths, [&Loads](const std::string& Path) { return Loads(Path); }, Workers);
     std::vector<std::string> Got(Paths.size(), "(not taken)");
     for (size_t i = 0; i < Paths.size(); ++i) {
       const TakenFile Taken = Loader.Take();
@@ -66,7 +67,8 @@ TEST(FileLoader, HandsOverEachFileOnceWithEveryFailureAsThatFilesResult) {
     if (Workers == 0) {
       EXPECT_EQ(1, Loads.Attempts("throw")) << "a broken file is not tried again";
     } else {
-      EXPECT_LE(Loads.Attempts("throw"), 2) << "only loaded again when the workers stop and free what they loaded ahead";
+      EXPECT_LE(Loads.Attempts("throw"), 2)
+          << "only loaded again when the workers stop and free what they loaded ahead";
     }
   }
 }
@@ -81,21 +83,24 @@ TEST(FileLoader, RetriesAShortLoadAlone) {
     std::atomic<int> Running{0};
     std::atomic<int> ShortTries{0};
     std::atomic<bool> RetriedAlone{false};
-    FileLoader Loader(Paths, [&](const std::string& Path) {
-      const int Others = Running++;
-      if (Path == "short" && ++ShortTries == 2) RetriedAlone = Others == 0;
-      // Long enough for the workers to be busy when the caller retries.
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-      LoadedFile File;
-      if (Path == "short" && ShortTries == 1) {
-        File.Result = FailedLoad(LoadFault::OutOfMemory);
-      } else {
-        File.Result.Loaded = true;
-        File.Doc = std::make_unique<pugi::xml_document>();
-      }
-      --Running;
-      return File;
-    }, Workers);
+    FileLoader Loader(
+        Paths,
+        [&](const std::string& Path) {
+          const int Others = Running++;
+          if (Path == "short" && ++ShortTries == 2) RetriedAlone = Others == 0;
+          // Long enough for the workers to be busy when the caller retries.
+          std::this_thread::sleep_for(std::chrono::milliseconds(3));
+          LoadedFile File;
+          if (Path == "short" && ShortTries == 1) {
+            File.Result = FailedLoad(LoadFault::OutOfMemory);
+          } else {
+            File.Result.Loaded = true;
+            File.Doc = std::make_unique<pugi::xml_document>();
+          }
+          --Running;
+          return File;
+        },
+        Workers);
     for (size_t i = 0; i < Paths.size(); ++i) EXPECT_TRUE(Loader.Take().File.Doc) << i;
     EXPECT_EQ(2, ShortTries.load());
     EXPECT_TRUE(RetriedAlone.load());
@@ -109,14 +114,17 @@ TEST(FileLoader, KeepsAtMostTwiceTheWorkersDocumentsAlive) {
   for (unsigned Workers : {1u, 2u, 3u}) {
     SCOPED_TRACE(Workers);
     std::atomic<int> Started{0};
-    FileLoader Loader(Paths, [&Started](const std::string& Path) {
-      ++Started;
-      LoadedFile File;
-      File.Doc = std::make_unique<pugi::xml_document>();
-      File.Doc->append_child(Path.c_str());
-      File.Result.Loaded = true;
-      return File;
-    }, Workers);
+    FileLoader Loader(
+        Paths,
+        [&Started](const std::string& Path) {
+          ++Started;
+          LoadedFile File;
+          File.Doc = std::make_unique<pugi::xml_document>();
+          File.Doc->append_child(Path.c_str());
+          File.Result.Loaded = true;
+          return File;
+        },
+        Workers);
     int MostAlive = 0;
     for (int Done = 0; Done < static_cast<int>(Paths.size()); ++Done) {
       const TakenFile Taken = Loader.Take();
@@ -136,16 +144,19 @@ TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
   for (unsigned Workers : {0u, 2u}) {
     SCOPED_TRACE(Workers);
     std::atomic<bool> SlowMayEnd{Workers == 0};
-    FileLoader Loader(Paths, [&SlowMayEnd](const std::string& Path) {
-      // Bounded, so that a loader that waits for it fails the test instead of hanging.
-      for (int Wait = 0; Path == "slow" && !SlowMayEnd && Wait < 2000; ++Wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      LoadedFile File;
-      File.Doc = std::make_unique<pugi::xml_document>();
-      File.Result.Loaded = true;
-      return File;
-    }, Workers);
+    FileLoader Loader(
+        Paths,
+        [&SlowMayEnd](const std::string& Path) {
+          // Bounded, so that a loader that waits for it fails the test instead of hanging.
+          for (int Wait = 0; Path == "slow" && !SlowMayEnd && Wait < 2000; ++Wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          LoadedFile File;
+          File.Doc = std::make_unique<pugi::xml_document>();
+          File.Result.Loaded = true;
+          return File;
+        },
+        Workers);
     std::vector<size_t> Order;
     for (size_t i = 0; i < Paths.size(); ++i) {
       Order.push_back(Loader.Take().Index);

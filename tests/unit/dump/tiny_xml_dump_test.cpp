@@ -17,9 +17,10 @@ std::string DumpOf(const pugi::xml_node& Node, unsigned Depth) {
 
 TEST(dump_to_stdout, DocumentShape) {
   pugi::xml_document Doc;
-  ASSERT_TRUE(LoadXMLString("<?xml version=\"1.0\"?><!--demo--><list><item id=\"7\" kind=\"x\">hello</item>"
-                            "<note w=\"2.5\"/></list>",
-                            Doc));
+  ASSERT_TRUE(
+      LoadXMLString("<?xml version=\"1.0\"?><!--demo--><list><item id=\"7\" kind=\"x\">hello</item>"
+                    "<note w=\"2.5\"/></list>",
+                    Doc));
   EXPECT_EQ(
       "Document\n"
       "+ Declaration\n"

@@ -15,28 +15,51 @@ namespace {
 
 TEST(DeviceAlias, FamilyPrefixesShortened) {
   const std::pair<std::string, std::string> Cases[] = {
-      {"AT90CAN128", "c128"},    {"ATmega8", "m8"},           {"AT90PWM3B", "p3b"},
-      {"AT86RF401", "r401"},     {"ATtiny13", "t13"},         {"AT90USB1287", "u1287"},
-      {"ATxmega128A1", "x128a1"}, {"AT90S8515", "at90s8515"},  {"ATmegaATMEGA1", "mm1"},
-      {"ATtinyatmega", "tatmega"}, {"\xC3\x89Tmega", "\xC3\x89tmega"}, {"", ""},
+      {"AT90CAN128", "c128"},
+      {"ATmega8", "m8"},
+      {"AT90PWM3B", "p3b"},
+      {"AT86RF401", "r401"},
+      {"ATtiny13", "t13"},
+      {"AT90USB1287", "u1287"},
+      {"ATxmega128A1", "x128a1"},
+      {"AT90S8515", "at90s8515"},
+      {"ATmegaATMEGA1", "mm1"},
+      {"ATtinyatmega", "tatmega"},
+      {"\xC3\x89Tmega", "\xC3\x89tmega"},
+      {"", ""},
   };
   for (const auto& [Name, Want] : Cases) EXPECT_EQ(Want, DeviceAlias(Name)) << Name;
 }
 
 TEST(IsValidDeviceName, XmlNamesOnly) {
-  for (const char* Name : {"ATmega8", "_x", "a.b-c_d:e9", "\xC3\xA9t\xE9"}) EXPECT_TRUE(IsValidDeviceName(Name)) << Name;
+  for (const char* Name : {"ATmega8", "_x", "a.b-c_d:e9", "\xC3\xA9t\xE9"})
+    EXPECT_TRUE(IsValidDeviceName(Name)) << Name;
   for (const char* Name : {"", "8bit", "-a", ".a", ":a", "a b", "a<b", "a&b", "a\"b", "a/b"}) {
     EXPECT_FALSE(IsValidDeviceName(Name)) << Name;
   }
 }
 
 TEST(ReadHex32, CLibraryNumberSyntaxIn32Bits) {
-  const struct { const char* Text; bool Ok; uint32_t Value; } Cases[] = {
-      {"1E", true, 0x1E},         {"0x1E", true, 0x1E},        {"0X1e", true, 0x1E},
-      {"  \t1E", true, 0x1E},     {"+1E", true, 0x1E},         {"-1", true, 0xFFFFFFFF},
-      {"FFFFFFFF", true, 0xFFFFFFFF}, {"100000000", false, 0}, {"00000000FF", true, 0xFF},
-      {"", false, 0},             {"0x", false, 0},            {"XY", false, 0},
-      {"1E ", false, 0},          {"0x0x1E", false, 0},        {"-", false, 0},
+  const struct {
+    const char* Text;
+    bool Ok;
+    uint32_t Value;
+  } Cases[] = {
+      {"1E", true, 0x1E},
+      {"0x1E", true, 0x1E},
+      {"0X1e", true, 0x1E},
+      {"  \t1E", true, 0x1E},
+      {"+1E", true, 0x1E},
+      {"-1", true, 0xFFFFFFFF},
+      {"FFFFFFFF", true, 0xFFFFFFFF},
+      {"100000000", false, 0},
+      {"00000000FF", true, 0xFF},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"XY", false, 0},
+      {"1E ", false, 0},
+      {"0x0x1E", false, 0},
+      {"-", false, 0},
   };
   for (const auto& Case : Cases) {
     uint32_t Value = 0;

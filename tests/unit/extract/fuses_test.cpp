@@ -30,7 +30,8 @@ class TreeGenerator {
   void AddElement(pugi::xml_node Parent, int Depth) {
     static const char* const Names[] = {"AVRPART", "V2", "templates", "module", "registers", "enumerator", "reg", "x"};
     // Mostly the next step of the path, so that deep matches are common.
-    const char* Name = Pick(0, 3) > 0 ? Names[std::min(Depth, 5) + (Depth == 4 && Pick(0, 1) ? 1 : 0)] : Names[Pick(0, 7)];
+    const char* Name =
+        Pick(0, 3) > 0 ? Names[std::min(Depth, 5) + (Depth == 4 && Pick(0, 1) ? 1 : 0)] : Names[Pick(0, 7)];
     pugi::xml_node Element = Parent.append_child(Name);
     static const char* const Attributes[] = {"memspace", "class", "name", "enum"};
     static const char* const Values[] = {"FUSE", "LOCKBIT", "NVM", "E1", "E2", "fuse", ""};

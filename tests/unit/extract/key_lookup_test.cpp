@@ -9,8 +9,8 @@ namespace {
 
 TEST(ApplyDollarRule, OnlyALeadingDollarRewritesEveryDollar) {
   const std::pair<std::string, std::string> Cases[] = {
-      {"$1E", "0x1E"}, {"$1E $95", "0x1E 0x95"}, {"$$", "0x0x"}, {"1E$", "1E$"},
-      {"0x1E", "0x1E"}, {"", ""}, {" $1E", " $1E"},
+      {"$1E", "0x1E"}, {"$1E $95", "0x1E 0x95"}, {"$$", "0x0x"}, {"1E$", "1E$"}, {"0x1E", "0x1E"},
+      {"", ""},        {" $1E", " $1E"},
   };
   for (const auto& [In, Want] : Cases) {
     std::string Value = In;

@@ -21,7 +21,8 @@ TEST(NameIndex, FindsWhatAStandardMapHolds) {
   std::mt19937 Random(1217);
   for (const size_t Expected : {size_t(0), size_t(3000)}) {
     std::vector<std::string> Names{""};
-    for (int i = 0; i < 3000; ++i) Names.push_back("name" + std::to_string(Random() % 2000) + std::string(Random() % 3, 'x'));
+    for (int i = 0; i < 3000; ++i)
+      Names.push_back("name" + std::to_string(Random() % 2000) + std::string(Random() % 3, 'x'));
     NameIndex Got(Expected);
     std::unordered_map<std::string_view, Matches> Want;
     for (int i = 0; i < 20000; ++i) {
@@ -52,7 +53,8 @@ TEST(NameIndex, AddsAndFindsAllAtOnceAsOneByOne) {
   for (int i = 0; i < 64; ++i) Nodes.push_back(Doc.append_child("n"));
   std::mt19937 Random(1218);
   std::vector<std::string> Names{""};
-  for (int i = 0; i < 3000; ++i) Names.push_back("name" + std::to_string(Random() % 2000) + std::string(Random() % 3, 'x'));
+  for (int i = 0; i < 3000; ++i)
+    Names.push_back("name" + std::to_string(Random() % 2000) + std::string(Random() % 3, 'x'));
   NameIndex OneByOne, AllAtOnce;
   // Added in two batches, so that the second finds names already held.
   for (int Batch = 0; Batch < 2; ++Batch) {

@@ -12,9 +12,17 @@ namespace {
 
 // The shortcut must never call a name plain that the XPath parser refuses.
 TEST(IsPlainName, PlainNamesParseAsXPath) {
-  for (const char* Name : {"Settings", "a", "_x", "a-b", "a.b", "a1", "and", "or", "div", "mod", "node", "text",
-                           "comment", "processing-instruction", "child", "ancestor", "self", "last", "position",
-                           "\xC3\xA9t\xC3\xA9", "x\xFF", "A-.-_9"}) {
+  for (const char* Name : {"Settings", "a",
+                           "_x",       "a-b",
+                           "a.b",      "a1",
+                           "and",      "or",
+                           "div",      "mod",
+                           "node",     "text",
+                           "comment",  "processing-instruction",
+                           "child",    "ancestor",
+                           "self",     "last",
+                           "position", "\xC3\xA9t\xC3\xA9",
+                           "x\xFF",    "A-.-_9"}) {
     EXPECT_TRUE(IsPlainName(Name)) << Name;
     EXPECT_TRUE(IsValidXPath(std::string("/") + Name)) << Name;
   }
@@ -26,9 +34,10 @@ TEST(IsPlainName, PlainNamesParseAsXPath) {
 // names XPath reads otherwise.
 TEST(MergeKeyIndex, AsEachLookedUpByItsName) {
   pugi::xml_document MergeIn;
-  ASSERT_TRUE(LoadXMLString("<Devices><A/><A><k>1</k>t<j>2</j></A><a:b><k>3</k></a:b><n\x7F><k>4</k></n\x7F></Devices>"
-                            "<Other><A><k>5</k></A></Other><Devices><A><k>6</k></A><B><k>7</k></B></Devices>",
-                            MergeIn));
+  ASSERT_TRUE(
+      LoadXMLString("<Devices><A/><A><k>1</k>t<j>2</j></A><a:b><k>3</k></a:b><n\x7F><k>4</k></n\x7F></Devices>"
+                    "<Other><A><k>5</k></A></Other><Devices><A><k>6</k></A><B><k>7</k></B></Devices>",
+                    MergeIn));
   const MergeKeyIndex Index(MergeIn);
   for (const char* Name : {"A", "B", "a:b", "n\x7F", "C", "Other"}) {
     SCOPED_TRACE(Name);
@@ -44,9 +53,10 @@ TEST(MergeKeyIndex, AsEachLookedUpByItsName) {
 // "/" + its name does, whatever the name.
 TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
   pugi::xml_document MergeFile;
-  ASSERT_TRUE(LoadXMLString("<a:b><x>1</x></a:b><Devices/><S><y/></S><a:b:c/><n\x7F/><S>2</S><_q.r-s/>"
-                            "<\xC3\xA9/><devices><Dev/></devices>",
-                            MergeFile));
+  ASSERT_TRUE(
+      LoadXMLString("<a:b><x>1</x></a:b><Devices/><S><y/></S><a:b:c/><n\x7F/><S>2</S><_q.r-s/>"
+                    "<\xC3\xA9/><devices><Dev/></devices>",
+                    MergeFile));
   pugi::xml_document Indexed, Direct;
   LogCapture Log;
   ExtractOptions Verbose;
@@ -69,9 +79,10 @@ TEST(MergeNonDeviceSections, AsEachLookedUpByItsName) {
 // and the section it came from is left empty; a second match stays as it was.
 TEST(CloneSection, CopiesTheFirstMatchAndEmptiesIt) {
   pugi::xml_document DocIn, Want, Got;
-  ASSERT_TRUE(LoadXMLString("<AVRPART><P a=\"1\" b='\"'><V>1.8</V><!-- c --><W><X y=\"2\">t<![CDATA[<d>]]></X>"
-                            "<E/></W><?pi x?>tail</P><P>second</P></AVRPART>",
-                            DocIn));
+  ASSERT_TRUE(
+      LoadXMLString("<AVRPART><P a=\"1\" b='\"'><V>1.8</V><!-- c --><W><X y=\"2\">t<![CDATA[<d>]]></X>"
+                    "<E/></W><?pi x?>tail</P><P>second</P></AVRPART>",
+                    DocIn));
   Want.append_child("Device").append_copy(DocIn.document_element().child("P"));
   CloneSection(DocIn.document_element(), "/AVRPART/P", Got.append_child("Device"), ExtractOptions());
   EXPECT_EQ(PrintXMLDocument(Want), PrintXMLDocument(Got));

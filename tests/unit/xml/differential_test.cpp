@@ -56,9 +56,8 @@ class DocumentGenerator {
       // Without a byte-order mark only a declaration makes the file UTF-8.
       Out += Declarations[Pick(Out.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 0 : 1, 4)];
     } else {
-      static const char* const Declarations[] = {
-          "", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
-          "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"no\"?>"};
+      static const char* const Declarations[] = {"", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>",
+                                                 "<?xml version=\"1.0\" encoding=\"windows-1252\" standalone=\"no\"?>"};
       Out += Declarations[Pick(0, 2)];
     }
     AppendSpace(Out);
@@ -80,24 +79,43 @@ class DocumentGenerator {
   }
 
   std::string Name() {
-    static const char* const Names[] = {"AVRPART", "a", "_x", "b-c", "d.e", "f:g", "h1", "SIGNATURE", "Reg_2",
-                                        "n\xC3\xA4me"};
+    static const char* const Names[] = {"AVRPART", "a",  "_x",        "b-c",   "d.e",
+                                        "f:g",     "h1", "SIGNATURE", "Reg_2", "n\xC3\xA4me"};
     return Names[Pick(0, 9)];
   }
 
   // One character, raw or as a reference; Quote is escaped when given.
   void AppendCharacter(std::string& Out, char Quote) {
     switch (Pick(0, 14)) {
-      case 0: Out += "&amp;"; break;
-      case 1: Out += "&lt;"; break;
-      case 2: Out += "&gt;"; break;
-      case 3: Out += Quote == '"' ? "&quot;" : Chance(2) ? "\"" : "&quot;"; break;
-      case 4: Out += Quote == '\'' ? "&apos;" : Chance(2) ? "'" : "&apos;"; break;
-      case 5: AppendReference(Out); break;
-      case 6: AppendHighByte(Out); break;
-      case 7: Out += '>'; break;
-      case 8: Out += "$1E"; break;
-      default: Out += static_cast<char>(Pick(0, 1) ? Pick('a', 'z') : Pick('0', '9'));
+      case 0:
+        Out += "&amp;";
+        break;
+      case 1:
+        Out += "&lt;";
+        break;
+      case 2:
+        Out += "&gt;";
+        break;
+      case 3:
+        Out += Quote == '"' ? "&quot;" : Chance(2) ? "\"" : "&quot;";
+        break;
+      case 4:
+        Out += Quote == '\'' ? "&apos;" : Chance(2) ? "'" : "&apos;";
+        break;
+      case 5:
+        AppendReference(Out);
+        break;
+      case 6:
+        AppendHighByte(Out);
+        break;
+      case 7:
+        Out += '>';
+        break;
+      case 8:
+        Out += "$1E";
+        break;
+      default:
+        Out += static_cast<char>(Pick(0, 1) ? Pick('a', 'z') : Pick('0', '9'));
     }
   }
 
@@ -172,8 +190,14 @@ class DocumentGenerator {
 
   void AppendContent(std::string& Out, int Depth) {
     switch (Pick(0, 9)) {
-      case 0: case 1: case 2: AppendText(Out); break;
-      case 3: AppendMisc(Out); break;
+      case 0:
+      case 1:
+      case 2:
+        AppendText(Out);
+        break;
+      case 3:
+        AppendMisc(Out);
+        break;
       case 4: {
         static const char* const Sections[] = {"", " ", "x & <y>", "a]b]]c", "\n line \r\n"};
         Out += "<![CDATA[" + std::string(Sections[Pick(0, 4)]) + "]]>";
@@ -215,16 +239,23 @@ void Break(std::string& Doc, std::mt19937& Random) {
   if (Doc.empty()) return;
   const size_t At = Random() % Doc.size();
   switch (Random() % 4) {
-    case 0: Doc.insert(At, 1, "<>&/='\"; "[Random() % 8]); break;
-    case 1: Doc[At] = "<>&/='\"; "[Random() % 8]; break;
-    case 2: Doc.insert(At, std::string(Random() % 80, "ab "[Random() % 3])); break;
-    default: Doc.resize(At);
+    case 0:
+      Doc.insert(At, 1, "<>&/='\"; "[Random() % 8]);
+      break;
+    case 1:
+      Doc[At] = "<>&/='\"; "[Random() % 8];
+      break;
+    case 2:
+      Doc.insert(At, std::string(Random() % 80, "ab "[Random() % 3]));
+      break;
+    default:
+      Doc.resize(At);
   }
 }
 
 std::string Describe(const LoadResult& Result) {
-  return std::to_string(Result.Loaded) + " " + std::to_string(Result.Line) + ":" + std::to_string(Result.Column) +
-         " " + Result.Reason;
+  return std::to_string(Result.Loaded) + " " + std::to_string(Result.Line) + ":" + std::to_string(Result.Column) + " " +
+         Result.Reason;
 }
 
 // Whatever the way of scanning, and whether the whole document or a part is
@@ -239,7 +270,8 @@ TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
   for (unsigned i = 0; i < 3000; ++i) {
     std::string Doc = Generator.Make();
     if (i % 2) Break(Doc, Random);
-    for (const std::vector<KeepRule>* Keep : {static_cast<const std::vector<KeepRule>*>(nullptr), &KeepNothing, &KeepSome}) {
+    for (const std::vector<KeepRule>* Keep :
+         {static_cast<const std::vector<KeepRule>*>(nullptr), &KeepNothing, &KeepSome}) {
       pugi::xml_document Reference;
       const LoadResult Want = LoadXMLString(Doc, Reference, nullptr, nullptr, ScanPath::Portable);
       pugi::xml_document Portable;
@@ -258,8 +290,8 @@ TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
 // for, whatever its content; and a document loads or fails alike with it.
 TEST(LoadXMLString, ElementsHeldPrintedPrintAsTheirTrees) {
   // Each held element at the depth it has in the document.
-  const std::vector<KeepRule> HeldInPlace{{"AVRPART", {KeepRule::Printed("a", 1), {"SIGNATURE"}}}, KeepRule::Printed("a", 0),
-                                          KeepRule::Printed("h1", 0)};
+  const std::vector<KeepRule> HeldInPlace{
+      {"AVRPART", {KeepRule::Printed("a", 1), {"SIGNATURE"}}}, KeepRule::Printed("a", 0), KeepRule::Printed("h1", 0)};
   const std::vector<KeepRule> Built{{"AVRPART", {{"a"}, {"SIGNATURE"}}}, {"a"}, {"h1"}};
   // Top-level elements held for a depth of 2, as if they were to be copied there.
   const std::vector<KeepRule> HeldDeeper{KeepRule::Printed("a", 2), KeepRule::Printed("h1", 2)};
@@ -303,7 +335,8 @@ TEST(LoadXMLString, AttributesLeftOutAreOnlyChecked) {
     if (i % 3 == 0) Break(Doc, Random);
     pugi::xml_document Want, Got;
     const LoadResult Result = LoadXMLString(Doc, Want, &Built);
-    ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Got, &WithoutAttributes))) << "document " << i << ":\n" << Doc;
+    ASSERT_EQ(Describe(Result), Describe(LoadXMLString(Doc, Got, &WithoutAttributes))) << "document " << i << ":\n"
+                                                                                       << Doc;
     for (pugi::xml_node Top = Want.first_child(); Top; Top = Top.next_sibling()) {
       if (std::string(Top.name()) == "h1") RemoveAttributes(Top);
       for (pugi::xml_node Child = Top.child("a"); Top.name() == std::string("AVRPART") && Child;

@@ -78,11 +78,9 @@ const Difference Differences[] = {
      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<a>\xE2\x82\xAC</a>\n",
      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n<a>\xAC</a>\n"},
     // A Latin-1 byte in a UTF-8 file stays one byte; TinyXML swallows "</" and fails.
-    {std::string(Utf8Decl) + "<b>caf\xE9</b>",
-     "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<b>caf\xE9</b>\n", ""},
+    {std::string(Utf8Decl) + "<b>caf\xE9</b>", "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<b>caf\xE9</b>\n", ""},
     // A processing instruction whose target begins with "xml" is no declaration.
-    {"<?xml-stylesheet href=\"a\"?><a/>", "<?xml-stylesheet href=\"a\"?>\n<a />\n",
-     "<?xml ?>\n<a />\n"},
+    {"<?xml-stylesheet href=\"a\"?><a/>", "<?xml-stylesheet href=\"a\"?>\n<a />\n", "<?xml ?>\n<a />\n"},
     // A processing instruction ends at "?>", not at the first ">".
     {"<?p a>b?><a><?q x>y ?></a>", "<?p a>b?>\n<a>\n    <?q x>y ?>\n</a>\n", "<?p a>\n"},
     // Declaration fields are escaped when printed, so that they read back the same.
@@ -139,8 +137,7 @@ TEST(LoadXMLString, DepthIsBounded) {
 TEST(LoadXMLString, KeepsNodeKinds) {
   pugi::xml_document Doc;
   ASSERT_TRUE(LoadXMLString(
-      "<?xml version='1.0' encoding='ascii'?><!DOCTYPE r><?pi x?><r>t<![CDATA[c]]><!--k--></r><s/>",
-      Doc));
+      "<?xml version='1.0' encoding='ascii'?><!DOCTYPE r><?pi x?><r>t<![CDATA[c]]><!--k--></r><s/>", Doc));
   const pugi::xml_node Declaration = Doc.first_child();
   EXPECT_EQ(pugi::node_declaration, Declaration.type());
   EXPECT_STREQ("ascii", Declaration.attribute("encoding").value());
@@ -221,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Load, LoadRejectionTest, testing::ValuesIn(Rejections))
 // repeats changes its way; distinct names all load, built or not.
 TEST(LoadXMLString, FindsARepeatedNameAmongManyAttributes) {
   // Count attributes a0 ... a(Count - 1), then a(Again) once more.
-  const struct { int Count, Again; } Cases[] = {{15, 14}, {16, 15}, {17, 5}, {40, 32}, {200, 150}, {1000, 0}, {1000, 999}};
+  const struct {
+    int Count, Again;
+  } Cases[] = {{15, 14}, {16, 15}, {17, 5}, {40, 32}, {200, 150}, {1000, 0}, {1000, 999}};
   const std::vector<KeepRule> KeepNothing{{"none"}};
   for (const auto& Case : Cases) {
     std::string Element = "<e";
@@ -290,11 +289,12 @@ std::string LoadKept(const std::string& Text) {
 }
 
 TEST(LoadXMLString, KeepRulesBuildOnlyWhatTheyName) {
-  EXPECT_EQ("<R a=\"1\">\n    <kept a=\"1\">x\n        <!--c-->\n    </kept>\n    <picked kind=\"yes\" />\n"
-            "    <picked kind=\"also\" />\n</R>\n<R />\n",
-            LoadKept("<?xml version='1.0'?><!--top--><R a='1'>text<kept a='1'>x<!--c--></kept><other><kept/></other>"
-                     "<!--in R--><picked kind='yes'/><picked kind='no'/><picked/><picked kind='al&#115;o'/>"
-                     "</R><S><R/></S><R/>"));
+  EXPECT_EQ(
+      "<R a=\"1\">\n    <kept a=\"1\">x\n        <!--c-->\n    </kept>\n    <picked kind=\"yes\" />\n"
+      "    <picked kind=\"also\" />\n</R>\n<R />\n",
+      LoadKept("<?xml version='1.0'?><!--top--><R a='1'>text<kept a='1'>x<!--c--></kept><other><kept/></other>"
+               "<!--in R--><picked kind='yes'/><picked kind='no'/><picked/><picked kind='al&#115;o'/>"
+               "</R><S><R/></S><R/>"));
 }
 
 // What is not built is still read: a document loads or fails alike with or without rules.
@@ -340,9 +340,8 @@ TEST(LoadXMLString, RecordsWhereElementsBegan) {
       {"a", {1, 1}}, {"b", {2, 3}}, {"c", {4, 5}}, {"d", {4, 16}}};
   for (const auto& [Name, Place] : Want) {
     SCOPED_TRACE(Name);
-    const pugi::xml_node Element = std::string(Name) == "a" ? A : A.find_node([&](pugi::xml_node N) {
-      return std::string(N.name()) == Name;
-    });
+    const pugi::xml_node Element =
+        std::string(Name) == "a" ? A : A.find_node([&](pugi::xml_node N) { return std::string(N.name()) == Name; });
     EXPECT_EQ(Place.Line, Places.Of(Element).Line);
     EXPECT_EQ(Place.Column, Places.Of(Element).Column);
   }

@@ -18,7 +18,8 @@ namespace {
 // pugixml asks for apart from its pages.
 std::string ManyElements(int Count, const std::string& Tag) {
   std::string Xml = "<AVRPART><LONG>" + std::string(3 * DocumentPageSize, 'x') + "</LONG>";
-  for (int i = 0; i < Count; ++i) Xml += "<" + Tag + " n=\"" + std::to_string(i) + "\">" + std::to_string(i) + "</" + Tag + ">";
+  for (int i = 0; i < Count; ++i)
+    Xml += "<" + Tag + " n=\"" + std::to_string(i) + "\">" + std::to_string(i) + "</" + Tag + ">";
   return Xml + "</AVRPART>";
 }
 

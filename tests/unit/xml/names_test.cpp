@@ -1,8 +1,8 @@
 // tests/unit/xml/names_test.cpp: the one rule for name bytes, and its users agreeing with it.
+#include "xml/names.h"
 #include "extract/device.h"
 #include "extract/merge.h"
 #include "xml/load.h"
-#include "xml/names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,25 @@ struct NameCase {
 void PrintTo(const NameCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
 const NameCase NameCases[] = {
-    {"ATmega8", true},   {"_x", true},          {"a:b", true},   {":a", false},   {"a1-2.3", true},
-    {"1a", false},       {"-a", false},         {".a", false},   {"", false},     {"a b", false},
-    {"\x7F" "a", true},  {"a\x7F", true},       {"\x80", true},  {"caf\xE9", true}, {"a/b", false},
-    {"a\x1F", false},    {"a\"b", false},
+    {"ATmega8", true},
+    {"_x", true},
+    {"a:b", true},
+    {":a", false},
+    {"a1-2.3", true},
+    {"1a", false},
+    {"-a", false},
+    {".a", false},
+    {"", false},
+    {"a b", false},
+    {"\x7F"
+     "a",
+     true},
+    {"a\x7F", true},
+    {"\x80", true},
+    {"caf\xE9", true},
+    {"a/b", false},
+    {"a\x1F", false},
+    {"a\"b", false},
 };
 
 class NameRuleTest : public testing::TestWithParam<NameCase> {};

@@ -194,11 +194,21 @@ std::string EscapedByteByByte(const std::string& Text) {
   std::string Out;
   for (const unsigned char c : Text) {
     switch (c) {
-      case '&': Out += "&amp;"; break;
-      case '<': Out += "&lt;"; break;
-      case '>': Out += "&gt;"; break;
-      case '"': Out += "&quot;"; break;
-      case '\'': Out += "&apos;"; break;
+      case '&':
+        Out += "&amp;";
+        break;
+      case '<':
+        Out += "&lt;";
+        break;
+      case '>':
+        Out += "&gt;";
+        break;
+      case '"':
+        Out += "&quot;";
+        break;
+      case '\'':
+        Out += "&apos;";
+        break;
       default:
         if (c < 0x20) {
           char Reference[8];

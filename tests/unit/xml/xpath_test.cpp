@@ -1,6 +1,6 @@
 // tests/unit/xml/xpath_test.cpp: the queries the tool makes, over loaded documents.
-#include "xml/load.h"
 #include "xml/xpath.h"
+#include "xml/load.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,15 @@ TEST(SelectString, TextValues) {
   ASSERT_TRUE(LoadXMLString(Part, Doc));
   const StringCase Cases[] = {
       {"/AVRPART/ADMIN/PART_NAME/text()", "ATmega8"},
-      {"/AVRPART/ADMIN/SPEED/text()", "16MHz"},          // first text node among all matches
-      {"/AVRPART/MEMORY/EEPROM/text()", "512"},          // text after a comment
-      {"/AVRPART/MEMORY/PROG_FLASH/text()", "8192"},     // text before a child element
-      {"/AVRPART/MEMORY/INT_SRAM/SIZE/text()", ""},      // absent
-      {"/Second/text()", "cdata text"},                  // a second top-level element, CDATA
-      {"/avrpart/ADMIN/PART_NAME/text()", ""},           // names compare with case
+      {"/AVRPART/ADMIN/SPEED/text()", "16MHz"},       // first text node among all matches
+      {"/AVRPART/MEMORY/EEPROM/text()", "512"},       // text after a comment
+      {"/AVRPART/MEMORY/PROG_FLASH/text()", "8192"},  // text before a child element
+      {"/AVRPART/MEMORY/INT_SRAM/SIZE/text()", ""},   // absent
+      {"/Second/text()", "cdata text"},               // a second top-level element, CDATA
+      {"/avrpart/ADMIN/PART_NAME/text()", ""},        // names compare with case
       {"/AVRPART/V2/templates/module/registers[@memspace=\"FUSE\"]/@enum", "R"},
-      {"/AVRPART/ADMIN/PART_NAME/text(", ""},            // does not parse
-      {"count(/AVRPART)", ""},                           // not a node set
+      {"/AVRPART/ADMIN/PART_NAME/text(", ""},  // does not parse
+      {"count(/AVRPART)", ""},                 // not a node set
       {"/AVRPART/V2/templates/module/enumerator[@name=\"a\"b\"]", ""},
   };
   for (const StringCase& Case : Cases) {
