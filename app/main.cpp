@@ -5,7 +5,6 @@
 #include "app/source_date.h"
 #include "common/file_loader.h"
 #include "common/session.h"
-#include "xml/memory.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,7 +4,6 @@
 #include "check/run.h"
 #include "common/file_loader.h"
 #include "common/session.h"
-#include "xml/memory.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,10 @@
 
 #include "common/logging.h"
 #include "extract/wx_conversion.h"
+#include "xml/memory.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -141,4 +143,18 @@ int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus) {
     LogUnexpectedFailure(Failure.what());
     return UnexpectedStatus;
   }
+}
+
+void SetUpProcessMemory() {
+  // One malloc arena for every thread: a document loaded on a loader thread
+  // is freed as its sections move into the aggregate on the main one, and
+  // with an arena per thread that memory could not serve the aggregate, so
+  // the peak would hold a large section twice.
+  mallopt(M_ARENA_MAX, 1);
+  // Memory freed is kept for the next request instead of being given back
+  // and faulted in afresh: every file loaded frees its buffer and its tree.
+  // Blocks of LargeBlockSize and more are mapped apart from malloc anyway.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  UseDocumentMemory();
 }

@@ -1,4 +1,5 @@
-// common/session.h: what both programs do around their run: the process set-up, the library, the last line of defence.
+// common/session.h: what the programs do around their run: the process set-up, the memory policy,
+// the library, the last line of defence.
 #pragma once
 
 #include "xml/load.h"
@@ -16,6 +17,12 @@
 /// going away or a file size limit makes a write fail and be handled rather
 /// than end the process. A crash writes an error line first.
 void PrepareProcess();
+
+/// Sets malloc up for a program that loads documents on several threads and
+/// frees each soon after (one arena for every thread, and memory freed kept
+/// for the next request), then has documents take their pages from the pool
+/// (UseDocumentMemory). Call in main, after PrepareProcess.
+void SetUpProcessMemory();
 
 /// Gives back the memory PrepareProcess set aside, so that what fails for want
 /// of memory can still be logged. Call before logging such a failure.

@@ -3,7 +3,6 @@
 #include "diff/command_line.h"
 #include "diff/exit_status.h"
 #include "diff/run.h"
-#include "xml/memory.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -209,20 +209,6 @@ void UseDocumentMemory() {
   pugi::set_memory_management_functions(Allocate, Deallocate);
 }
 
-void SetUpProcessMemory() {
-  // One malloc arena for every thread: a document loaded on a loader thread
-  // is freed as its sections move into the aggregate on the main one, and
-  // with an arena per thread that memory could not serve the aggregate, so
-  // the peak would hold a large section twice.
-  mallopt(M_ARENA_MAX, 1);
-  // Memory freed is kept for the next request instead of being given back
-  // and faulted in afresh: every file loaded frees its buffer and its tree.
-  // Blocks of LargeBlockSize and more are mapped apart from malloc anyway.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
-  UseDocumentMemory();
-}
-
 size_t DocumentPagesInUse() { return Pool().InUse(); }
 
 void ReleaseFreeMemory() {

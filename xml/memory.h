@@ -17,11 +17,6 @@ constexpr size_t DocumentPageSize = 32768;
 /// exists: pugixml then frees through the pool what it took from it. Calling it again changes nothing.
 void UseDocumentMemory();
 
-/// Sets malloc up for a program that loads documents on several threads and
-/// frees each soon after (one arena for every thread, and memory freed kept
-/// for the next request), then calls UseDocumentMemory. Call first in main.
-void SetUpProcessMemory();
-
 /// Gives the system back what is held for later requests: the regions of the
 /// pool none of whose pages is in use, and the memory malloc keeps free.
 void ReleaseFreeMemory();
