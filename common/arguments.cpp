@@ -1,10 +1,12 @@
 // common/arguments.cpp: command-line arguments, option texts and the conventions of the checker and the comparer.
 #include "common/arguments.h"
 
+#include "common/session.h"
 #include "common/version.h"
 #include "extract/wx_conversion.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/msgout.h>
 
 #include <cstdio>
@@ -42,9 +44,13 @@ class HeldMessages : public wxMessageOutput {
   std::string Text_;
 };
 
-void WriteStandardOutput(const std::string& Text) {
+// 0 when Text is written whole; else 2, with the error logged.
+int WriteStandardOutput(const std::string& Text) {
   std::fwrite(Text.data(), 1, Text.size(), stdout);
-  std::fflush(stdout);
+  std::string Reason;
+  if (FlushStandardOutput(Reason)) return 0;
+  wxLogError(wxGetTranslation("Failed to write to standard output: %s."), WxBytes(Reason));
+  return 2;
 }
 
 }  // namespace
@@ -62,8 +68,7 @@ bool ConventionalCommandLine::Parse(int& ExitStatus) {
     Complaint = Held.FirstLine();
   }
   if (ParserStatus < 0) {
-    WriteStandardOutput(Help_);
-    ExitStatus = 0;
+    ExitStatus = WriteStandardOutput(Help_);
     return false;
   }
   if (ParserStatus > 0) {
@@ -71,8 +76,7 @@ bool ConventionalCommandLine::Parse(int& ExitStatus) {
     return false;
   }
   if (Parser_.Found("version")) {
-    WriteStandardOutput(std::string(Program_) + " " + VersionText + "\n");
-    ExitStatus = 0;
+    ExitStatus = WriteStandardOutput(std::string(Program_) + " " + VersionText + "\n");
     return false;
   }
   return true;

@@ -36,8 +36,8 @@ class ConventionalCommandLine {
                           char** argv);
 
   /// True to go on. False when the process is to end with ExitStatus: help
-  /// or "PROGRAM VERSION" printed on standard output (0), or an error
-  /// reported as by Fail (2).
+  /// or "PROGRAM VERSION" printed on standard output (0; 2 with an error line
+  /// when it cannot be written), or an error reported as by Fail (2).
   bool Parse(int& ExitStatus);
 
   const wxCmdLineParser& Parser() const { return Parser_; }
