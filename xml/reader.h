@@ -2,10 +2,10 @@
 // loader buffer, how a fault is recorded, the byte classes and the small scans on the hot
 // paths (inline, as they were when the reader was one file).
 //
-// The reader's parts: xml/load.cpp reads a file into a buffer, reads its markup fully and
-// routes it by the keep rules; xml/references.cpp decodes character and entity references;
-// xml/skip.cpp passes over the content of elements that are not built; xml/places.cpp turns
-// recorded offsets into lines and columns.
+// The reader's parts: xml/load.cpp reads a file into a buffer and prepares it;
+// xml/document.cpp reads its markup fully and routes it by the keep rules; xml/references.cpp decodes character and
+// entity references; xml/skip.cpp passes over the content of elements that are not built; xml/places.cpp turns recorded
+// offsets into lines and columns.
 #pragma once
 
 #include "xml/ascii.h"
@@ -276,6 +276,10 @@ inline char* FindTextStop(const Cursor& C, char* p) { return const_cast<char*>(C
 /// that starts none, stays as written; a malformed character reference, or one
 /// naming no XML character, is rejected (xml/references.cpp).
 bool DecodeEntity(Cursor& C, char*& p, std::string& Out);
+
+/// Reads the whole buffer into Doc, building what Keep keeps; false, with
+/// C.Failure set, when the input is rejected (xml/document.cpp).
+bool ParseDocument(Cursor& C, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep);
 
 /// Passes over the plain content of the innermost open element, which is not
 /// built, and of the elements inside it (xml/skip.cpp).
