@@ -130,7 +130,7 @@ std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut
 // with the lines its build logged, until every file before it is done. They
 // reach DevicesElement, and their lines the log, in the order of the files.
 // The holders are siblings of DevicesElement, so that what is printed while a
-// device is built has the depth it has in the output.
+// device is built has the depth it has in the output (WriteDevice checks it).
 class DevicesInOrder {
  public:
   DevicesInOrder(pugi::xml_node DevicesElement, size_t FileCount, DeviceStream* Stream)

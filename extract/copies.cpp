@@ -1,22 +1,8 @@
 // extract/copies.cpp: copies of nodes appended to an element of the aggregate.
 #include "extract/copies.h"
 
-namespace {
-
-// How deep Element prints: the top-level elements at 0.
-unsigned DepthOf(const pugi::xml_node& Element) {
-  unsigned Depth = 0;
-  for (pugi::xml_node Parent = Element.parent(); Parent && Parent.type() != pugi::node_document;
-       Parent = Parent.parent()) {
-    ++Depth;
-  }
-  return Depth;
-}
-
-}  // namespace
-
 ChildCopies::ChildCopies(pugi::xml_node Element, bool AsTrees) : Element_(Element) {
-  if (!AsTrees) Printer_.emplace(DepthOf(Element));
+  if (!AsTrees) Printer_.emplace(PrintDepthOf(Element));
 }
 
 void ChildCopies::Add(const pugi::xml_node& Node) {

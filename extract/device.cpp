@@ -7,6 +7,7 @@
 #include "extract/wx_conversion.h"
 #include "xml/ascii.h"
 #include "xml/names.h"
+#include "xml/print.h"
 #include "xml/xpath.h"
 
 #include <wx/datetime.h>
@@ -224,6 +225,9 @@ std::string ReadDeviceName(const pugi::xml_document& DocIn) {
 
 void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const MergeKeyIndex& MergeKeys,
                  const std::string& Path, const ExtractOptions& Options) {
+  if (PrintDepthOf(DevicesElement) + 2 != SectionPrintDepth) {
+    throw std::logic_error("devices written where their sections do not print at SectionPrintDepth");
+  }
   const std::string DeviceName = ReadDeviceName(DocIn);
   wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName));
   if (!IsValidDeviceName(DeviceName)) {

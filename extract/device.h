@@ -20,8 +20,10 @@
 void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const MergeKeyIndex& MergeKeys,
                  const std::string& Path, const ExtractOptions& Options);
 
-/// How deep the copied sections print when DevicesElement is a top-level
-/// element: a device is at depth 1, its sections at 2.
+/// How deep the copied sections print: DevicesElement is a top-level element,
+/// a device is at depth 1, its sections at 2. Sections held printed are
+/// printed at this depth as they load, so WriteDevice throws
+/// std::logic_error when DevicesElement is not at depth 0.
 constexpr int SectionPrintDepth = 2;
 
 /// The parts of a part description file that WriteDevice reads: loading only

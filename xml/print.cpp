@@ -395,6 +395,15 @@ void ContentPrinter::Finish(pugi::xml_node Element) {
   if (!Held) throw std::bad_alloc();
 }
 
+unsigned PrintDepthOf(const pugi::xml_node& Node) {
+  unsigned Depth = 0;
+  for (pugi::xml_node Parent = Node.parent(); Parent && Parent.type() != pugi::node_document;
+       Parent = Parent.parent()) {
+    ++Depth;
+  }
+  return Depth;
+}
+
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out) {
   Output Printed;
   PrintNode(Node, Node.type(), Depth, Printed);

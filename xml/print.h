@@ -83,6 +83,9 @@ class ContentPrinter {
   PrintBuffer Printed_;  // empty until a first child is printed
 };
 
+/// How deep Node prints: the top-level nodes of a document at 0.
+unsigned PrintDepthOf(const pugi::xml_node& Node);
+
 /// Appends Node printed at nesting depth Depth to Out. A document prints each
 /// top-level node at depth 0, each followed by a line feed.
 void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out);

@@ -166,4 +166,14 @@ TEST(PartDescriptionKeepRules, SameDeviceAsTheWholeFile) {
   }
 }
 
+// Sections held printed were printed for a device at depth 1; a device
+// written deeper would print them misindented, so it is refused.
+TEST(WriteDevice, OnlyWhereTheSectionsPrintAtTheirDepth) {
+  pugi::xml_document DocIn, DocOut, MergeIn;
+  ASSERT_TRUE(LoadXMLString("<AVRPART><ADMIN><PART_NAME>ATtiny1</PART_NAME></ADMIN></AVRPART>", DocIn));
+  const pugi::xml_node Nested = DocOut.append_child("Outer").append_child("Devices");
+  EXPECT_THROW(WriteDevice(DocIn, Nested, MergeKeyIndex(MergeIn), "x.xml", ExtractOptions()), std::logic_error);
+  EXPECT_FALSE(Nested.first_child());
+}
+
 }  // namespace
