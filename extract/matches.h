@@ -1,6 +1,8 @@
 // extract/matches.h: what a lookup by name finds, held in indexes built once per document.
 #pragma once
 
+#include "xml/names.h"
+
 #include <pugixml.hpp>
 
 #include <cstddef>
@@ -40,7 +42,7 @@ class NameIndex {
   Matches& operator[](std::string_view Name) {
     if (2 * (Entries_.size() + 1) > Slots_.size()) Rehash(2 * Slots_.size());
     Name = Present(Name);
-    const uint64_t Hash = HashOf(Name);
+    const uint64_t Hash = NameHash(Name);
     uint64_t& Found = Locate(Name, Hash);
     if (Found == 0) {
       Entries_.push_back({Name, Matches()});
@@ -60,7 +62,7 @@ class NameIndex {
     if (Size > Slots_.size()) Rehash(Size);
     Entries_.reserve(Entries_.size() + Named.size());
     std::vector<uint64_t> Hashes(Named.size());
-    for (size_t i = 0; i < Named.size(); ++i) Hashes[i] = HashOf(Present(Named[i].first));
+    for (size_t i = 0; i < Named.size(); ++i) Hashes[i] = NameHash(Present(Named[i].first));
     constexpr size_t Ahead = 16;
     const size_t Mask = Slots_.size() - 1;
     std::vector<size_t> Numbers(Named.size());
@@ -82,7 +84,7 @@ class NameIndex {
   /// names needed a few names ahead are fetched into the cache meanwhile.
   std::vector<Matches> FindAll(const std::vector<std::string_view>& Names) const {
     std::vector<uint64_t> Hashes(Names.size());
-    for (size_t i = 0; i < Names.size(); ++i) Hashes[i] = HashOf(Present(Names[i]));
+    for (size_t i = 0; i < Names.size(); ++i) Hashes[i] = NameHash(Present(Names[i]));
     const size_t Mask = Slots_.size() - 1;
     std::vector<Matches> Found(Names.size());
     for (size_t i = 0; i < Names.size(); ++i) {
@@ -107,7 +109,7 @@ class NameIndex {
   /// The entry for Name; no match when there is none.
   Matches Find(std::string_view Name) const {
     Name = Present(Name);
-    const uint64_t Found = std::as_const(*this).Locate(Name, HashOf(Name));
+    const uint64_t Found = std::as_const(*this).Locate(Name, NameHash(Name));
     return Found == 0 ? Matches() : Entries_[EntryOf(Found)].Matched;
   }
 
@@ -129,17 +131,6 @@ class NameIndex {
 
   static std::string_view Present(std::string_view Name) { return Name.data() ? Name : std::string_view(""); }
 
-  // FNV-1a over the bytes, then mixed so that the low bits that pick a slot
-  // depend on every byte.
-  static uint64_t HashOf(std::string_view Name) {
-    uint64_t Hash = 0xCBF29CE484222325u;
-    for (const char c : Name) Hash = (Hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
-    Hash ^= Hash >> 33;
-    Hash *= 0xFF51AFD7ED558CCDu;
-    Hash ^= Hash >> 33;
-    return Hash;
-  }
-
   // The slot leading to Name, else the free one where it belongs. The table
   // is at most half full, so a free slot is always met.
   const uint64_t& Locate(std::string_view Name, uint64_t Hash) const {
@@ -157,7 +148,7 @@ class NameIndex {
   void Rehash(size_t Size) {
     Slots_.assign(Size, 0);
     for (size_t Number = 0; Number < Entries_.size(); ++Number) {
-      const uint64_t Hash = HashOf(Entries_[Number].Name);
+      const uint64_t Hash = NameHash(Entries_[Number].Name);
       Locate(Entries_[Number].Name, Hash) = SlotFor(Hash, Number);
     }
   }

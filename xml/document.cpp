@@ -236,7 +236,7 @@ Markup ReadElement(Cursor& C, const Target& Parent) {
     const TerminatedName Terminated(NameView);
     Into.Node = Into.Node.append_child(Name);
     if (!Into.Node) return Rejected(FailOutOfMemory(C));
-    if (C.Places) C.Places->Record(Into.Node, static_cast<size_t>(Start - C.Begin));
+    if (C.Places) PlaceRecorder::Record(*C.Places, Into.Node, static_cast<size_t>(Start - C.Begin));
   }
   const OpenElement Opened{Into, Name, NameView.size()};
   C.p = End;

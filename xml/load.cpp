@@ -70,7 +70,11 @@ LoadResult FailedAt(const char* Begin, const Fault& Failure) {
   // Every step that rejects the input records why; the fallback keeps a
   // missed one from reading as a success or pointing nowhere.
   LoadResult Result = FailedLoad(LoadFault::Malformed, Failure.Reason.empty() ? "malformed markup" : Failure.Reason);
-  if (Failure.At) Locate(Begin, Failure.At, Result.Line, Result.Column);
+  if (Failure.At) {
+    const ElementPlaces::Place Place = LineCounter(Begin).Of(Failure.At);
+    Result.Line = Place.Line;
+    Result.Column = Place.Column;
+  }
   return Result;
 }
 
@@ -78,7 +82,7 @@ LoadResult FailedAt(const char* Begin, const Fault& Failure) {
 LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
                       ElementPlaces* Places, ScanPath Scan) {
   Doc.reset();
-  if (Places) Places->Clear();
+  if (Places) PlaceRecorder::Clear(*Places);
   if (Size == 0) return FailedLoad(LoadFault::Empty);
   char* FirstReturn = nullptr;
   if (const char* Nul = FindNul(Text, Size, FirstReturn)) return FailedAt(Text, {Nul, "a NUL byte"});
@@ -88,12 +92,12 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   bool Parsed = false;
   try {
     Parsed = ParseDocument(C, Doc, Keep);
-    if (Parsed && Places) Places->Locate(Text);
+    if (Parsed && Places) PlaceRecorder::Locate(*Places, Text);
   } catch (const std::bad_alloc&) {
     Parsed = FailOutOfMemory(C);
   }
   if (Parsed) return Loaded();
-  if (Places) Places->Clear();
+  if (Places) PlaceRecorder::Clear(*Places);
   Doc.reset();
   return FailedAt(Text, C.Failure);
 }

@@ -121,6 +121,10 @@ struct LoadResult {
 /// SystemError the errno for System. The reason text follows from these.
 LoadResult FailedLoad(LoadFault Fault, std::string Detail = "", int SystemError = 0);
 
+namespace xml_reader {
+class PlaceRecorder;
+}
+
 /// Where each built element's start tag began in its file, 1-based, the
 /// column counted in bytes; filled by a load that is given one.
 class ElementPlaces {
@@ -133,15 +137,8 @@ class ElementPlaces {
   /// Where Element began; line 0 for an element the load did not record.
   Place Of(const pugi::xml_node& Element) const;
 
-  /// Used by the loader: Offset is where Element began in the buffer; Locate
-  /// turns every recorded offset into a place once the buffer is complete.
-  void Record(const pugi::xml_node& Element, size_t Offset) {
-    Offsets_.emplace_back(Element.internal_object(), Offset);
-  }
-  void Locate(const char* Buffer);
-  void Clear();
-
  private:
+  friend class xml_reader::PlaceRecorder;  // the loader fills it
   struct Located {
     const void* Element;
     Place At;

@@ -1,6 +1,7 @@
 // xml/names.h: which bytes make an XML name, the one rule the loader, the device record and the merge lookup share.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 /// A byte that may begin a name: an ASCII letter, "_", or any byte from 0x7F
@@ -21,4 +22,15 @@ constexpr bool IsXMLName(std::string_view Name) {
     if (!IsXMLNameByte(static_cast<unsigned char>(c))) return false;
   }
   return true;
+}
+
+/// A hash of Name for open-addressing tables of names: FNV-1a over the bytes,
+/// then mixed so that the low bits, which pick a slot, depend on every byte.
+constexpr uint64_t NameHash(std::string_view Name) {
+  uint64_t Hash = 0xCBF29CE484222325u;
+  for (const char c : Name) Hash = (Hash ^ static_cast<unsigned char>(c)) * 0x100000001B3u;
+  Hash ^= Hash >> 33;
+  Hash *= 0xFF51AFD7ED558CCDu;
+  Hash ^= Hash >> 33;
+  return Hash;
 }

@@ -1,8 +1,7 @@
 // xml/places.cpp: where the elements a load built began, as lines and columns.
-#include "xml/load.h"
+#include "xml/reader.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -19,27 +18,24 @@ ElementPlaces::Place ElementPlaces::Of(const pugi::xml_node& Element) const {
   return Found == Places_.end() || Found->Element != Wanted ? Place() : Found->At;
 }
 
-// Elements are recorded in document order, so one pass over the buffer,
-// line feed to line feed, places them all. Line ends are normalised by now.
-void ElementPlaces::Locate(const char* Buffer) {
-  Places_.reserve(Offsets_.size());
-  unsigned long Line = 1;
-  size_t LineStart = 0;
-  for (const auto& [Element, Offset] : Offsets_) {
-    const char* From = Buffer + LineStart;
-    while (const char* LineFeed = static_cast<const char*>(std::memchr(From, '\n', Buffer + Offset - From))) {
-      ++Line;
-      From = LineFeed + 1;
-    }
-    LineStart = static_cast<size_t>(From - Buffer);
-    Places_.push_back({Element, Place{Line, static_cast<unsigned long>(Offset - LineStart) + 1}});
-  }
-  std::vector<std::pair<const void*, size_t>>().swap(Offsets_);
-  std::sort(Places_.begin(), Places_.end(),
-            [](const Located& A, const Located& B) { return ElementBefore(A.Element, B.Element); });
+namespace xml_reader {
+
+// Elements are recorded in document order, so one pass over the buffer
+// places them all.
+void PlaceRecorder::Locate(ElementPlaces& Places, const char* Buffer) {
+  Places.Places_.reserve(Places.Offsets_.size());
+  LineCounter Lines(Buffer);
+  for (const auto& [Element, Offset] : Places.Offsets_) Places.Places_.push_back({Element, Lines.Of(Buffer + Offset)});
+  std::vector<std::pair<const void*, size_t>>().swap(Places.Offsets_);
+  std::sort(Places.Places_.begin(), Places.Places_.end(),
+            [](const ElementPlaces::Located& A, const ElementPlaces::Located& B) {
+              return ElementBefore(A.Element, B.Element);
+            });
 }
 
-void ElementPlaces::Clear() {
-  std::vector<std::pair<const void*, size_t>>().swap(Offsets_);
-  std::vector<Located>().swap(Places_);
+void PlaceRecorder::Clear(ElementPlaces& Places) {
+  std::vector<std::pair<const void*, size_t>>().swap(Places.Offsets_);
+  std::vector<ElementPlaces::Located>().swap(Places.Places_);
 }
+
+}  // namespace xml_reader

@@ -89,16 +89,10 @@ class NameSet {
   }
 
  private:
-  static size_t Hash(std::string_view Name) {
-    uint64_t Hash = 14695981039346656037u;  // FNV-1a
-    for (char c : Name) Hash = (Hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    return static_cast<size_t>(Hash);
-  }
-
   // Names are never empty, so an empty slot is one without data.
   bool Insert(std::string_view Name) {
     const size_t Mask = Slots_.size() - 1;
-    for (size_t Slot = Hash(Name) & Mask;; Slot = (Slot + 1) & Mask) {
+    for (size_t Slot = static_cast<size_t>(NameHash(Name)) & Mask;; Slot = (Slot + 1) & Mask) {
       if (!Slots_[Slot].data()) {
         Slots_[Slot] = Name;
         return true;
@@ -205,24 +199,47 @@ inline std::string Excerpt(const char* p, size_t Length) {
   return OneLine(std::string_view(p, Longest)) + "...";
 }
 
-// The 1-based line and byte column of At. CR LF and a lone CR end a line, so
-// a place counts the same before and after line ends are normalised.
-inline void Locate(const char* Begin, const char* At, unsigned long& Line, unsigned long& Column) {
-  Line = 1;
-  const char* LineStart = Begin;
-  for (const char* p = Begin; p < At; ++p) {
-    if (*p == '\n' || (*p == '\r' && (p + 1 == At || p[1] != '\n'))) {
-      ++Line;
-      LineStart = p + 1;
+// Lines and byte columns, 1-based, of places taken in order through one
+// buffer. CR LF, a lone CR and a lone LF each end a line, so a place counts
+// the same before and after line ends are normalised.
+class LineCounter {
+ public:
+  explicit LineCounter(const char* Begin) : Begin_(Begin), Counted_(Begin), LineStart_(Begin) {}
+
+  // The place of At, which is not before the place asked for last.
+  ElementPlaces::Place Of(const char* At) {
+    for (; Counted_ < At; ++Counted_) {
+      const char c = *Counted_;
+      if (c != '\r' && c != '\n') continue;
+      // The line feed of CR LF ends no further line.
+      if (c == '\r' || Counted_ == Begin_ || Counted_[-1] != '\r') ++Line_;
+      LineStart_ = Counted_ + 1;
     }
+    return {Line_, static_cast<unsigned long>(At - LineStart_) + 1};
   }
-  Column = static_cast<unsigned long>(At - LineStart) + 1;
-}
+
+ private:
+  const char* Begin_;
+  const char* Counted_;
+  const char* LineStart_;
+  unsigned long Line_ = 1;
+};
+
+// The loader's side of ElementPlaces: each built element's offset is
+// recorded as it begins; Locate turns every offset into a place once the
+// buffer is complete.
+class PlaceRecorder {
+ public:
+  static void Record(ElementPlaces& Places, const pugi::xml_node& Element, size_t Offset) {
+    Places.Offsets_.emplace_back(Element.internal_object(), Offset);
+  }
+  static void Locate(ElementPlaces& Places, const char* Buffer);
+  static void Clear(ElementPlaces& Places);
+};
 
 inline std::string PlaceOf(const Cursor& C, const char* At) {
-  unsigned long Line, Column;
-  Locate(C.Begin, At, Line, Column);
-  return "line " + std::to_string(Line) + ", column " + std::to_string(Column);
+  const ElementPlaces::Place Place = LineCounter(C.Begin).Of(At);
+  return "line " + std::to_string(Place.Line) + ", column " + std::to_string(Place.Column);
 }
 
 inline std::string Describe(const Cursor& C, const OpenElement& Element) {
