@@ -45,7 +45,7 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 }
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
-    : Paths_(Paths), Load_(std::move(Load)), Ahead_(Workers > 0 ? 2 * size_t{Workers} - 1 : 0), Files_(Paths.size()) {
+    : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 1), Files_(Paths.size()) {
   Remaining_.reserve(Paths.size());
   for (unsigned Worker = 0; Worker < Workers && Worker < Paths_.size(); ++Worker) {
     try {
@@ -95,10 +95,26 @@ void FileLoader::Work() {
   for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadCatching(Load_, Paths_[Index]));
 }
 
-// The earliest loaded file, once there is one.
+// The earliest loaded file, once there is one. Rather than wait while every
+// worker is busy, the caller loads the next file itself when the window has
+// room; an idle worker is left to start it, so that the caller is not the
+// one held up by a slow file while others are ready.
 TakenFile FileLoader::TakeLoaded() {
   std::unique_lock<std::mutex> Lock(Mutex_);
-  FileLoaded_.wait(Lock, [this] { return !Ready_.empty(); });
+  while (Ready_.empty()) {
+    if (Loading_ < Workers_.size() || NextToStart_ >= Files_.size() || NextToStart_ >= Taken_ + Ahead_) {
+      FileLoaded_.wait(Lock);
+      continue;
+    }
+    const size_t Index = NextToStart_++;
+    ++Loading_;
+    Lock.unlock();
+    LoadedFile File = LoadCatching(Load_, Paths_[Index]);
+    Lock.lock();
+    Files_[Index] = std::move(File);
+    Ready_.push_back(Index);
+    --Loading_;
+  }
   const auto Earliest = std::min_element(Ready_.begin(), Ready_.end());
   TakenFile Taken;
   Taken.Index = *Earliest;
@@ -170,5 +186,5 @@ unsigned DefaultLoaderThreads() {
   cpu_set_t Cores;
   if (sched_getaffinity(0, sizeof Cores, &Cores) != 0) return 0;
   const int Count = CPU_COUNT(&Cores);
-  return Count > 1 ? static_cast<unsigned>(Count) : 0;
+  return Count > 1 ? static_cast<unsigned>(Count - 1) : 0;
 }

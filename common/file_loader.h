@@ -37,9 +37,12 @@ struct TakenFile {
 /// Loads Paths on Workers threads while the caller takes the documents one by
 /// one, each as soon as it is loaded: the earliest in Paths of those loaded,
 /// so in order when the loads end in order, and always in order with no
-/// worker. Each worker loads the next file no worker has started, as long as
-/// at most 2 x Workers documents are then alive, the one the caller holds
-/// included, so that the workers keep busy while the caller works. A load that
+/// worker. Each worker loads the next file none has started, as long as at
+/// most 2 x Workers + 2 documents are then alive, the one the caller holds
+/// included, so that the workers keep busy while the caller works; and a
+/// Take that finds no file loaded while every worker is loading loads the
+/// next one itself on the same terms, so that the caller is one more loader
+/// rather than idle. A load that
 /// throws fails that file with the reason, "out of memory" for std::bad_alloc.
 /// When no worker can start, Take loads each file itself. A load that failed
 /// for want of a resource is tried once more by Take, alone, after every load
@@ -82,5 +85,6 @@ class FileLoader {
   bool Paused_ = false;                  // no load starts while Take retries one; guarded by Mutex_
 };
 
-/// Loader threads for this process: one per core it may run on, none on one core.
+/// Loader threads for this process: one fewer than the cores it may run on,
+/// since the thread that takes the files loads too.
 unsigned DefaultLoaderThreads();

@@ -108,8 +108,8 @@ TEST(FileLoader, RetriesAShortLoadAlone) {
 }
 
 // Workers run ahead of the caller, but never by more than twice their number
-// of documents: those loading or loaded plus the one the caller holds.
-TEST(FileLoader, KeepsAtMostTwiceTheWorkersDocumentsAlive) {
+// and two documents: those loading or loaded plus the one the caller holds.
+TEST(FileLoader, KeepsAtMostTwiceTheWorkersAndTwoDocumentsAlive) {
   const std::vector<std::string> Paths(24, "x");
   for (unsigned Workers : {1u, 2u, 3u}) {
     SCOPED_TRACE(Workers);
@@ -132,8 +132,33 @@ TEST(FileLoader, KeepsAtMostTwiceTheWorkersDocumentsAlive) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       MostAlive = std::max(MostAlive, Started - Done);
     }
-    EXPECT_LE(MostAlive, static_cast<int>(2 * Workers));
+    EXPECT_LE(MostAlive, static_cast<int>(2 * Workers + 2));
   }
+}
+
+// While the workers are all loading, the caller loads files too instead of
+// waiting, and every file is still handed over once.
+TEST(FileLoader, CallerLoadsWhileEveryWorkerIsBusy) {
+  const std::vector<std::string> Paths(12, "x");
+  const std::thread::id Caller = std::this_thread::get_id();
+  std::atomic<int> ByCaller{0};
+  FileLoader Loader(
+      Paths,
+      [&](const std::string&) {
+        if (std::this_thread::get_id() == Caller) ++ByCaller;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        LoadedFile File;
+        File.Doc = std::make_unique<pugi::xml_document>();
+        File.Result.Loaded = true;
+        return File;
+      },
+      1);
+  std::vector<size_t> Indexes;
+  for (size_t i = 0; i < Paths.size(); ++i) Indexes.push_back(Loader.Take().Index);
+  std::sort(Indexes.begin(), Indexes.end());
+  for (size_t i = 0; i < Paths.size(); ++i) EXPECT_EQ(i, Indexes[i]);
+  EXPECT_GT(ByCaller.load(), 0);
+  EXPECT_LT(ByCaller.load(), static_cast<int>(Paths.size()));
 }
 
 // A file that is slow to load holds up only itself: the files after it are
