@@ -3,6 +3,7 @@
 
 #include "app/exit_status.h"
 #include "common/arguments.h"
+#include "common/session.h"
 #include "common/version.h"
 #include "extract/wx_conversion.h"
 
@@ -58,7 +59,12 @@ bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitSta
   }
   if (cmdParser.Found("version")) {
     std::printf("partdesc-aggregate %s\n", VersionText);
+    std::string Reason;
     ExitStatus = ExitDone;
+    if (!FlushStandardOutput(Reason)) {
+      wxLogError(wxGetTranslation("Failed to write to standard output: %s."), WxBytes(Reason));
+      ExitStatus = ExitDumpFailed;
+    }
     return false;
   }
   Settings.dump_b = cmdParser.Found("d");

@@ -11,5 +11,5 @@ enum ExitStatus : int {
   ExitSaveFailed = -6,       // 250: the aggregate document could not be saved
   ExitSourceDateEpoch = -7,  // 249: SOURCE_DATE_EPOCH is malformed
   ExitUnexpected = -8,       // 248: an unexpected failure, such as memory running out outside a file's load
-  ExitDumpFailed = -9,       // 247: the dump could not be written to standard output
+  ExitDumpFailed = -9,       // 247: the dump, or the version, could not be written to standard output
 };
