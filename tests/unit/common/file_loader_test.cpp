@@ -137,22 +137,31 @@ TEST(FileLoader, KeepsAtMostTwiceTheWorkersAndTwoDocumentsAlive) {
 }
 
 // While the workers are all loading, the caller loads files too instead of
-// waiting, and every file is still handed over once.
+// waiting, and every file is still handed over once. The worker's first load
+// lasts until the caller has loaded one (or two seconds, so that a caller
+// that only waits fails the test instead of hanging).
 TEST(FileLoader, CallerLoadsWhileEveryWorkerIsBusy) {
   const std::vector<std::string> Paths(12, "x");
   const std::thread::id Caller = std::this_thread::get_id();
   std::atomic<int> ByCaller{0};
+  std::atomic<bool> WorkerLoading{false};
   FileLoader Loader(
       Paths,
       [&](const std::string&) {
-        if (std::this_thread::get_id() == Caller) ++ByCaller;
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (std::this_thread::get_id() == Caller) {
+          ++ByCaller;
+        } else if (!WorkerLoading.exchange(true)) {
+          for (int Wait = 0; ByCaller == 0 && Wait < 2000; ++Wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
         LoadedFile File;
         File.Doc = std::make_unique<pugi::xml_document>();
         File.Result.Loaded = true;
         return File;
       },
       1);
+  for (int Wait = 0; !WorkerLoading && Wait < 2000; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::vector<size_t> Indexes;
   for (size_t i = 0; i < Paths.size(); ++i) Indexes.push_back(Loader.Take().Index);
   std::sort(Indexes.begin(), Indexes.end());
