@@ -106,16 +106,20 @@ LoadResult SystemFailure(int Error) { return FailedLoad(LoadFault::System, "", E
 
 // The most one file may take: a buffer of its size and a tree several times
 // larger must fit in the memory the process may use, so that a huge or sparse
-// file fails at once instead of filling memory and swap first.
+// file fails at once instead of filling memory and swap first. Found once
+// for the process rather than with three system calls for every file.
 uint64_t LargestFile() {
-  uint64_t Memory = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-  for (int Resource : {RLIMIT_AS, RLIMIT_DATA}) {
-    struct rlimit Limit;
-    if (getrlimit(Resource, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
-      Memory = std::min<uint64_t>(Memory, Limit.rlim_cur);
+  static const uint64_t Largest = [] {
+    uint64_t Memory = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    for (int Resource : {RLIMIT_AS, RLIMIT_DATA}) {
+      struct rlimit Limit;
+      if (getrlimit(Resource, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
+        Memory = std::min<uint64_t>(Memory, Limit.rlim_cur);
+      }
     }
-  }
-  return Memory / 4;
+    return Memory / 4;
+  }();
+  return Largest;
 }
 
 // Reads the open file of Status into Buffer, NUL-terminated, when it is a
