@@ -208,17 +208,37 @@ class LineCounter {
 
   // The place of At, which is not before the place asked for last.
   ElementPlaces::Place Of(const char* At) {
-    for (; Counted_ < At; ++Counted_) {
-      const char c = *Counted_;
-      if (c != '\r' && c != '\n') continue;
-      // The line feed of CR LF ends no further line.
-      if (c == '\r' || Counted_ == Begin_ || Counted_[-1] != '\r') ++Line_;
-      LineStart_ = Counted_ + 1;
+    // A normalised buffer holds no CR: its lines are found with memchr.
+    if (std::memchr(Counted_, '\r', static_cast<size_t>(At - Counted_))) {
+      CountEachByte(At);
+    } else {
+      CountLineFeeds(At);
     }
     return {Line_, static_cast<unsigned long>(At - LineStart_) + 1};
   }
 
  private:
+  // The line feed of CR LF ends no further line.
+  void EndLineAt(const char* End) {
+    if (*End == '\r' || End == Begin_ || End[-1] != '\r') ++Line_;
+    LineStart_ = End + 1;
+  }
+
+  void CountEachByte(const char* At) {
+    for (; Counted_ < At; ++Counted_) {
+      if (*Counted_ == '\r' || *Counted_ == '\n') EndLineAt(Counted_);
+    }
+  }
+
+  void CountLineFeeds(const char* At) {
+    while (const char* Feed =
+               static_cast<const char*>(std::memchr(Counted_, '\n', static_cast<size_t>(At - Counted_)))) {
+      EndLineAt(Feed);
+      Counted_ = Feed + 1;
+    }
+    Counted_ = At;
+  }
+
   const char* Begin_;
   const char* Counted_;
   const char* LineStart_;
