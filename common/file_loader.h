@@ -42,8 +42,8 @@ struct TakenFile {
 /// included, so that the workers keep busy while the caller works; and a
 /// Take that finds no file loaded while every worker is loading loads the
 /// next one itself on the same terms, so that the caller is one more loader
-/// rather than idle. A load that
-/// throws fails that file with the reason, "out of memory" for std::bad_alloc.
+/// rather than idle. A load that throws fails that file with the reason,
+/// "out of memory" for std::bad_alloc.
 /// When no worker can start, Take loads each file itself. A load that failed
 /// for want of a resource is tried once more by Take, alone, after every load
 /// under way has ended; if it fails again, the workers are stopped and the
