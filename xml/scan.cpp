@@ -2,6 +2,7 @@
 #include "xml/scan.h"
 
 #include "xml/byte_classes.h"
+#include "xml/names.h"
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,20 @@ constexpr std::array<bool, 256> TextStops = ByteTable<IsTextStop>();
 const char* FindTextStopPortable(const char* p) {
   while (!TextStops[static_cast<unsigned char>(*p)]) ++p;
   return p;
+}
+
+constexpr bool IsPlainTextStop(unsigned char c) { return c == 0 || c == '<' || c == '&'; }
+constexpr std::array<bool, 256> PlainTextStops = ByteTable<IsPlainTextStop>();
+constexpr std::array<bool, 256> NameBytes = ByteTable<IsXMLNameByte>();
+
+BlockMasks BlockMasksPortable(const char* p) {
+  BlockMasks Masks{0, 0};
+  for (unsigned i = 0; i < 64; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    Masks.Stops |= static_cast<uint64_t>(PlainTextStops[c]) << i;
+    Masks.NameStops |= static_cast<uint64_t>(!NameBytes[c]) << i;
+  }
+  return Masks;
 }
 
 constexpr std::array<bool, 256> PrintEscapes = ByteTable<NeedsEscape>();
@@ -74,6 +89,70 @@ __attribute__((target("avx2"))) const char* FindTextStopAvx2(const char* p) {
     const __m256i Stops = _mm256_or_si256(_mm256_or_si256(Controls, Marks), Blanks);
     if (const int Mask = _mm256_movemask_epi8(Stops)) return p + __builtin_ctz(static_cast<unsigned>(Mask));
   }
+}
+
+// The bytes of Block that stop a plain text, and those that are name bytes:
+// letters (folded to lower case), "_", 0x7F and up (negative as signed bytes),
+// and 0x2D to 0x3A ("-", ".", the digits, ":") but for "/".
+unsigned PlainTextStopBits(__m128i Block) {
+  const __m128i Stops =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('&'))),
+                   _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(Stops));
+}
+
+unsigned NameByteBits(__m128i Block) {
+  const __m128i High =
+      _mm_or_si128(_mm_cmplt_epi8(Block, _mm_setzero_si128()), _mm_cmpeq_epi8(Block, _mm_set1_epi8(0x7F)));
+  const __m128i Folded = _mm_or_si128(Block, _mm_set1_epi8(0x20));
+  const __m128i Letters =
+      _mm_and_si128(_mm_cmpgt_epi8(Folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(Folded, _mm_set1_epi8('z' + 1)));
+  const __m128i Punctuation = _mm_andnot_si128(
+      _mm_cmpeq_epi8(Block, _mm_set1_epi8('/')),
+      _mm_and_si128(_mm_cmpgt_epi8(Block, _mm_set1_epi8('-' - 1)), _mm_cmplt_epi8(Block, _mm_set1_epi8(':' + 1))));
+  const __m128i Names =
+      _mm_or_si128(_mm_or_si128(High, Letters), _mm_or_si128(Punctuation, _mm_cmpeq_epi8(Block, _mm_set1_epi8('_'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(Names));
+}
+
+BlockMasks BlockMasksSse2(const char* p) {
+  uint64_t Stops = 0, Names = 0;
+  for (unsigned i = 0; i < 64; i += 16) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    Stops |= static_cast<uint64_t>(PlainTextStopBits(Block)) << i;
+    Names |= static_cast<uint64_t>(NameByteBits(Block)) << i;
+  }
+  return {Stops, ~Names};
+}
+
+__attribute__((target("avx2"))) unsigned NameByteBitsAvx2(__m256i Block) {
+  const __m256i High = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), Block),
+                                       _mm256_cmpeq_epi8(Block, _mm256_set1_epi8(0x7F)));
+  const __m256i Folded = _mm256_or_si256(Block, _mm256_set1_epi8(0x20));
+  const __m256i Letters = _mm256_and_si256(_mm256_cmpgt_epi8(Folded, _mm256_set1_epi8('a' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), Folded));
+  const __m256i Punctuation =
+      _mm256_andnot_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('/')),
+                          _mm256_and_si256(_mm256_cmpgt_epi8(Block, _mm256_set1_epi8('-' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(':' + 1), Block)));
+  const __m256i Names = _mm256_or_si256(_mm256_or_si256(High, Letters),
+                                        _mm256_or_si256(Punctuation, _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('_'))));
+  return static_cast<unsigned>(_mm256_movemask_epi8(Names));
+}
+
+__attribute__((target("avx2"))) unsigned PlainTextStopBitsAvx2(__m256i Block) {
+  const __m256i Stops = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&'))),
+      _mm256_cmpeq_epi8(Block, _mm256_setzero_si256()));
+  return static_cast<unsigned>(_mm256_movemask_epi8(Stops));
+}
+
+__attribute__((target("avx2"))) BlockMasks BlockMasksAvx2(const char* p) {
+  const __m256i Low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i High = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const uint64_t Stops = PlainTextStopBitsAvx2(Low) | static_cast<uint64_t>(PlainTextStopBitsAvx2(High)) << 32;
+  const uint64_t Names = NameByteBitsAvx2(Low) | static_cast<uint64_t>(NameByteBitsAvx2(High)) << 32;
+  return {Stops, ~Names};
 }
 
 // A byte is below 0x20 when the unsigned minimum of it and 0x1F is itself.
@@ -174,12 +253,12 @@ Scanner ScannerFor(ScanPath Path) {
   switch (Resolve(Path)) {
 #if defined(__x86_64__)
     case ScanPath::Sse2:
-      return Scanner(FindStopSse2, FindTextStopSse2, true);
+      return Scanner(FindStopSse2, FindTextStopSse2, BlockMasksSse2, true);
     case ScanPath::Avx2:
-      return Scanner(FindStopAvx2, FindTextStopAvx2, true);
+      return Scanner(FindStopAvx2, FindTextStopAvx2, BlockMasksAvx2, true);
 #endif
     default:
-      return Scanner(FindStopPortable, FindTextStopPortable, false);
+      return Scanner(FindStopPortable, FindTextStopPortable, BlockMasksPortable, false);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "xml/scan_path.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -13,7 +14,19 @@
 
 /// Scans read whole blocks, so this many bytes after a buffer's terminating
 /// NUL must be readable.
-constexpr size_t ScanOverread = 32;
+constexpr size_t ScanOverread = 64;
+
+/// What a block scan finds in the 64 bytes from p, bit i standing for p[i]:
+/// Stops marks the bytes where a plain text stops ("<", "&" or NUL), NameStops
+/// those that cannot continue a name (IsXMLNameByte).
+struct BlockMasks {
+  uint64_t Stops;
+  uint64_t NameStops;
+};
+
+/// The masks of the 64 bytes at p, which lie in a buffer padded as
+/// ScanOverread says.
+using BlockMasksFunction = BlockMasks (*)(const char* p);
 
 /// Returns the first byte from p on that is A, B or NUL; p must lie in a
 /// NUL-terminated buffer padded as ScanOverread says.
@@ -52,8 +65,11 @@ inline unsigned TextStopBits(const char* p) {
 /// and only a longer run costs a call.
 class Scanner {
  public:
-  Scanner(FindStopFunction Far, FindTextStopFunction FarText, bool InLine)
-      : Far_(Far), FarText_(FarText), InLine_(InLine) {}
+  Scanner(FindStopFunction Far, FindTextStopFunction FarText, BlockMasksFunction BlockScan, bool InLine)
+      : Far_(Far), FarText_(FarText), Masks_(BlockScan), InLine_(InLine) {}
+
+  /// The masks of the 64 bytes from p.
+  BlockMasks Masks(const char* p) const { return Masks_(p); }
 
   /// The first byte from p on that is A, B or NUL.
   const char* FindStop(const char* p, char A, char B) const {
@@ -80,6 +96,7 @@ class Scanner {
  private:
   FindStopFunction Far_;
   FindTextStopFunction FarText_;
+  BlockMasksFunction Masks_;
   bool InLine_;
 };
 

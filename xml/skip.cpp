@@ -84,15 +84,97 @@ char* PlainStartTagEnd(const Cursor& C, char* p, bool& Empty) {
   }
 }
 
+// The masks of one block of the buffer, moved along as the loop reads. The
+// next stop of a text or of a name is found from bits already computed, in a
+// few instructions, instead of by a scan that must wait for the position the
+// previous one found; the masks of the next block depend only on where this
+// one ends.
+class BlockWindow {
+ public:
+  BlockWindow(const Scanner& Scan, char* p) : Scan_(Scan) { MoveTo(p); }
+
+  // The first "<", "&" or NUL from p on.
+  char* TextStop(char* p) { return Next(p, &BlockMasks::Stops); }
+
+  // The first byte from p on that cannot continue a name.
+  char* NameStop(char* p) { return Next(p, &BlockMasks::NameStops); }
+
+ private:
+  static constexpr size_t Size = 64;
+
+  char* Next(char* p, uint64_t BlockMasks::*Bits) {
+    for (;;) {
+      const size_t Offset = static_cast<size_t>(p - Base_);
+      if (Offset < Size) {
+        if (const uint64_t Ahead = Masks_.*Bits >> Offset) return p + __builtin_ctzll(Ahead);
+        p = Base_ + Size;
+      }
+      MoveTo(p);
+    }
+  }
+
+  void MoveTo(char* p) {
+    Base_ = p;
+    Masks_ = Scan_.Masks(p);
+  }
+
+  const Scanner& Scan_;
+  char* Base_;
+  BlockMasks Masks_;
+};
+
+// The names of the elements the loop has opened and not yet closed, on top of
+// Open: the innermost few in an array of their own, the rest in Open.
+class PendingNames {
+ public:
+  struct Name {
+    const char* Start;
+    size_t Length;
+  };
+
+  PendingNames(std::vector<OpenElement>& Open, const Target& Unbuilt) : Open_(Open), Unbuilt_(Unbuilt) {}
+
+  Name Innermost() const {
+    if (Count_) return Names_[Count_ - 1];
+    return {Open_.back().Name, Open_.back().NameLength};
+  }
+
+  void Open(Name Opened) {
+    if (Count_ == Limit) Flush();
+    Names_[Count_++] = Opened;
+  }
+
+  void Close() {
+    if (Count_) {
+      --Count_;
+    } else {
+      Open_.pop_back();
+    }
+  }
+
+  // Moves the names held here to Open, outermost first.
+  void Flush() {
+    for (size_t i = 0; i < Count_; ++i) Open_.push_back({Unbuilt_, Names_[i].Start, Names_[i].Length});
+    Count_ = 0;
+  }
+
+ private:
+  static constexpr size_t Limit = 64;
+  std::vector<OpenElement>& Open_;
+  const Target Unbuilt_;
+  Name Names_[Limit];  // the first Count_ are set
+  size_t Count_ = 0;
+};
+
 }  // namespace
 
 // Inside elements that are not built, the common markup is only checked:
 // texts without references, plain start tags, and end tags written
-// "</name>". This loop takes those on its own, finding each next "<" with a
-// block scan. Anything else, including every fault, it leaves where it
-// begins for the full reading, so a document loads or fails exactly as
-// without it. It returns once the innermost open element is built or none is
-// open.
+// "</name>". This loop takes those on its own, finding texts' ends and names'
+// ends from block masks. Anything else, including every fault, it leaves
+// where it begins for the full reading, so a document loads or fails exactly
+// as without it. It returns once the innermost open element is built or none
+// is open.
 void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
   // Elements inside one that is not built are not built either: the loop
   // stays inside the outermost of them, at Open[Floor - 1].
@@ -100,23 +182,27 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
   while (Floor > 1 && !Open[Floor - 2].Into.Node) --Floor;
   const Target Unbuilt = Open.back().Into;
   size_t Depth = Open.size();
+  // The elements this loop opens wait in a small stack of names, cheaper to
+  // push and pop than Open, and join Open when it is full or the loop stops.
+  PendingNames Pending(Open, Unbuilt);
   char* p = C.p;
+  BlockWindow Window(C.Scan, p);
   while (Depth >= Floor) {
     if (*p != '<') {
-      char* const Stop = FindStop(C, p, '<', '&');
+      char* const Stop = Window.TextStop(p);
       if (*Stop != '<') break;
       p = Stop;
     } else if (p[1] == '/') {
-      const OpenElement& Element = Open.back();
-      char* const End = PlainEndTagEnd(C, p, Element.Name, Element.NameLength);
+      const PendingNames::Name Innermost = Pending.Innermost();
+      char* const End = PlainEndTagEnd(C, p, Innermost.Start, Innermost.Length);
       if (!End) break;
       p = End;
-      Open.pop_back();
+      Pending.Close();
       --Depth;
     } else {
       if (!IsNameStart(p[1]) || Depth >= MaxXMLDepth) break;
       char* const Name = p + 1;
-      char* const NameStop = NameEnd(Name);
+      char* const NameStop = Window.NameStop(Name + 1);
       bool Empty = false;
       // Most tags have no attributes.
       char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, NameStop, Empty);
@@ -126,7 +212,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
       const size_t NameLength = static_cast<size_t>(NameStop - Name);
       // An element that holds a plain text and nothing else, the commonest
       // kind, is passed over whole, without going on the stack.
-      char* const TextEnd = FindStop(C, TagEnd, '<', '&');
+      char* const TextEnd = Window.TextStop(TagEnd);
       if (*TextEnd == '<') {
         if (char* const End = PlainEndTagEnd(C, TextEnd, Name, NameLength)) {
           p = End;
@@ -134,10 +220,11 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
         }
         p = TextEnd;
       }
-      Open.push_back({Unbuilt, Name, NameLength});
+      Pending.Open({Name, NameLength});
       ++Depth;
     }
   }
+  Pending.Flush();
   C.p = p;
 }
 

@@ -2,13 +2,16 @@
 #include "xml/scan.h"
 
 #include "xml/byte_classes.h"
+#include "xml/names.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +66,28 @@ TEST(FindTextStop, EveryPathAgreesWithThePortableScanOnEveryByte) {
     const std::string Buffer = std::string("ab") + static_cast<char>(Byte) + std::string(ScanOverread + 1, '\0');
     const bool Stops = IsTextStop(static_cast<unsigned char>(Byte));
     EXPECT_EQ(Buffer.data() + (Stops ? 2 : 3), Portable.FindTextStop(Buffer.data())) << Byte;
+  }
+}
+
+// Every byte value at every place of a block: the masks of each path are
+// those of the portable scan, and the portable scan's are the classes'.
+TEST(BlockMasks, EveryPathAgreesWithTheClassesOnEveryByte) {
+  std::vector<Scanner> Scans;
+  for (ScanPath Path : SupportedScanPaths()) Scans.push_back(ScannerFor(Path));
+  for (int Byte = 0; Byte < 256; ++Byte) {
+    for (unsigned At = 0; At < 64; ++At) {
+      std::string Buffer(64 + ScanOverread, 'x');
+      Buffer[At] = static_cast<char>(Byte);
+      const uint64_t Bit = uint64_t{1} << At;
+      const unsigned char Value = static_cast<unsigned char>(Byte);
+      const bool Stops = Value == 0 || Value == '<' || Value == '&';
+      for (size_t i = 0; i < Scans.size(); ++i) {
+        const BlockMasks Masks = Scans[i].Masks(Buffer.data());
+        ASSERT_EQ(Stops ? Bit : 0, Masks.Stops) << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte;
+        ASSERT_EQ(IsXMLNameByte(Value) ? 0 : Bit, Masks.NameStops)
+            << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte << " at " << At;
+      }
+    }
   }
 }
 
