@@ -125,34 +125,40 @@ BlockMasks BlockMasksSse2(const char* p) {
   return {Stops, ~Names};
 }
 
-__attribute__((target("avx2"))) unsigned NameByteBitsAvx2(__m256i Block) {
-  const __m256i High = _mm256_or_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), Block),
-                                       _mm256_cmpeq_epi8(Block, _mm256_set1_epi8(0x7F)));
-  const __m256i Folded = _mm256_or_si256(Block, _mm256_set1_epi8(0x20));
-  const __m256i Letters = _mm256_and_si256(_mm256_cmpgt_epi8(Folded, _mm256_set1_epi8('a' - 1)),
-                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('z' + 1), Folded));
-  const __m256i Punctuation =
-      _mm256_andnot_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('/')),
-                          _mm256_and_si256(_mm256_cmpgt_epi8(Block, _mm256_set1_epi8('-' - 1)),
-                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(':' + 1), Block)));
-  const __m256i Names = _mm256_or_si256(_mm256_or_si256(High, Letters),
-                                        _mm256_or_si256(Punctuation, _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('_'))));
-  return static_cast<unsigned>(_mm256_movemask_epi8(Names));
+// With AVX2 a byte's classes are the AND of two table lookups, one by its
+// low four bits and one by its high four: bits 0 to 2 mark "<", "&" and NUL,
+// bits 3 to 7 the name bytes (letters, "_", 0x7F and up, the digits and ":",
+// "-" and "."), one bit for each set of high nibbles that shares its low ones.
+alignas(16) constexpr unsigned char LowNibbleClasses[16] = {0x74, 0x78, 0x78, 0x78, 0x78, 0x78, 0x7A, 0x78,
+                                                            0x78, 0x78, 0x78, 0x28, 0x29, 0xA8, 0xA8, 0x38};
+alignas(16) constexpr unsigned char HighNibbleClasses[16] = {0x04, 0x00, 0x82, 0x41, 0x08, 0x10, 0x08, 0x10,
+                                                             0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+constexpr char StopClasses = 0x07;
+constexpr char NameClasses = static_cast<char>(0xF8);
+
+__attribute__((target("avx2"))) __m256i ClassesAvx2(__m256i Block, __m256i LowTable, __m256i HighTable) {
+  const __m256i Nibble = _mm256_set1_epi8(0x0F);
+  const __m256i Low = _mm256_shuffle_epi8(LowTable, _mm256_and_si256(Block, Nibble));
+  const __m256i High = _mm256_shuffle_epi8(HighTable, _mm256_and_si256(_mm256_srli_epi16(Block, 4), Nibble));
+  return _mm256_and_si256(Low, High);
 }
 
-__attribute__((target("avx2"))) unsigned PlainTextStopBitsAvx2(__m256i Block) {
-  const __m256i Stops = _mm256_or_si256(
-      _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('<')), _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('&'))),
-      _mm256_cmpeq_epi8(Block, _mm256_setzero_si256()));
-  return static_cast<unsigned>(_mm256_movemask_epi8(Stops));
+// One bit for each byte of Classes that has none of the classes in Mask.
+__attribute__((target("avx2"))) uint32_t LacksBitsAvx2(__m256i Classes, char Mask) {
+  const __m256i Lacks = _mm256_cmpeq_epi8(_mm256_and_si256(Classes, _mm256_set1_epi8(Mask)), _mm256_setzero_si256());
+  return static_cast<uint32_t>(_mm256_movemask_epi8(Lacks));
 }
 
 __attribute__((target("avx2"))) BlockMasks BlockMasksAvx2(const char* p) {
-  const __m256i Low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i High = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const uint64_t Stops = PlainTextStopBitsAvx2(Low) | static_cast<uint64_t>(PlainTextStopBitsAvx2(High)) << 32;
-  const uint64_t Names = NameByteBitsAvx2(Low) | static_cast<uint64_t>(NameByteBitsAvx2(High)) << 32;
-  return {Stops, ~Names};
+  const __m256i LowTable =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(LowNibbleClasses)));
+  const __m256i HighTable =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(HighNibbleClasses)));
+  const __m256i First = ClassesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), LowTable, HighTable);
+  const __m256i Second = ClassesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), LowTable, HighTable);
+  const uint64_t NotStops = LacksBitsAvx2(First, StopClasses) | uint64_t{LacksBitsAvx2(Second, StopClasses)} << 32;
+  const uint64_t NameStops = LacksBitsAvx2(First, NameClasses) | uint64_t{LacksBitsAvx2(Second, NameClasses)} << 32;
+  return {~NotStops, NameStops};
 }
 
 // A byte is below 0x20 when the unsigned minimum of it and 0x1F is itself.
