@@ -1,5 +1,6 @@
 // xml/scan.h: finding the next byte that matters in a NUL-terminated buffer,
-// sixteen or thirty-two bytes at a time where the processor can. Internal to xml/: only the
+// sixteen or thirty-two bytes at a time where the processor can, and the masks of
+// 64-byte blocks that the fast checker reads texts and names from. Internal to xml/: only the
 // reader, the printer and the scan test include it, so no other source sees the intrinsics.
 #pragma once
 
