@@ -32,11 +32,12 @@ constexpr std::array<bool, 256> PlainTextStops = ByteTable<IsPlainTextStop>();
 constexpr std::array<bool, 256> NameBytes = ByteTable<IsXMLNameByte>();
 
 BlockMasks BlockMasksPortable(const char* p) {
-  BlockMasks Masks{0, 0};
+  BlockMasks Masks{0, 0, 0};
   for (unsigned i = 0; i < 64; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     Masks.Stops |= static_cast<uint64_t>(PlainTextStops[c]) << i;
     Masks.NameStops |= static_cast<uint64_t>(!NameBytes[c]) << i;
+    Masks.ValueStops |= static_cast<uint64_t>(PlainTextStops[c] || c == '"' || c == '\'') << i;
   }
   return Masks;
 }
@@ -115,14 +116,21 @@ unsigned NameByteBits(__m128i Block) {
   return static_cast<unsigned>(_mm_movemask_epi8(Names));
 }
 
+unsigned QuoteBits(__m128i Block) {
+  const __m128i Quotes =
+      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('\'')));
+  return static_cast<unsigned>(_mm_movemask_epi8(Quotes));
+}
+
 BlockMasks BlockMasksSse2(const char* p) {
-  uint64_t Stops = 0, Names = 0;
+  uint64_t Stops = 0, Names = 0, Quotes = 0;
   for (unsigned i = 0; i < 64; i += 16) {
     const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     Stops |= static_cast<uint64_t>(PlainTextStopBits(Block)) << i;
     Names |= static_cast<uint64_t>(NameByteBits(Block)) << i;
+    Quotes |= static_cast<uint64_t>(QuoteBits(Block)) << i;
   }
-  return {Stops, ~Names};
+  return {Stops, ~Names, Stops | Quotes};
 }
 
 // With AVX2 a byte's classes are the AND of two table lookups, one by its
@@ -149,16 +157,25 @@ __attribute__((target("avx2"))) uint32_t LacksBitsAvx2(__m256i Classes, char Mas
   return static_cast<uint32_t>(_mm256_movemask_epi8(Lacks));
 }
 
+__attribute__((target("avx2"))) uint32_t QuoteBitsAvx2(__m256i Block) {
+  const __m256i Quotes = _mm256_or_si256(_mm256_cmpeq_epi8(Block, _mm256_set1_epi8('"')),
+                                         _mm256_cmpeq_epi8(Block, _mm256_set1_epi8('\'')));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(Quotes));
+}
+
 __attribute__((target("avx2"))) BlockMasks BlockMasksAvx2(const char* p) {
   const __m256i LowTable =
       _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(LowNibbleClasses)));
   const __m256i HighTable =
       _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(HighNibbleClasses)));
-  const __m256i First = ClassesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), LowTable, HighTable);
-  const __m256i Second = ClassesAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), LowTable, HighTable);
-  const uint64_t NotStops = LacksBitsAvx2(First, StopClasses) | uint64_t{LacksBitsAvx2(Second, StopClasses)} << 32;
+  const __m256i FirstBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i SecondBytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i First = ClassesAvx2(FirstBytes, LowTable, HighTable);
+  const __m256i Second = ClassesAvx2(SecondBytes, LowTable, HighTable);
+  const uint64_t Stops = ~(LacksBitsAvx2(First, StopClasses) | uint64_t{LacksBitsAvx2(Second, StopClasses)} << 32);
   const uint64_t NameStops = LacksBitsAvx2(First, NameClasses) | uint64_t{LacksBitsAvx2(Second, NameClasses)} << 32;
-  return {~NotStops, NameStops};
+  const uint64_t Quotes = QuoteBitsAvx2(FirstBytes) | uint64_t{QuoteBitsAvx2(SecondBytes)} << 32;
+  return {Stops, NameStops, Stops | Quotes};
 }
 
 // A byte is below 0x20 when the unsigned minimum of it and 0x1F is itself.

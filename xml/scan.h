@@ -19,10 +19,12 @@ constexpr size_t ScanOverread = 64;
 
 /// What a block scan finds in the 64 bytes from p, bit i standing for p[i]:
 /// Stops marks the bytes where a plain text stops ("<", "&" or NUL), NameStops
-/// those that cannot continue a name (IsXMLNameByte).
+/// those that cannot continue a name (IsXMLNameByte), ValueStops the stops and
+/// the quotes of both kinds.
 struct BlockMasks {
   uint64_t Stops;
   uint64_t NameStops;
+  uint64_t ValueStops;
 };
 
 /// The masks of the 64 bytes at p, which lie in a buffer padded as

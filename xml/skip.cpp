@@ -47,43 +47,6 @@ char* PlainEndTagEnd(const Cursor& C, char* p, const char* Name, size_t Length) 
   return EndName + Length + 1;
 }
 
-// The end of a plain start tag whose attributes begin at p: attributes with
-// distinct names and values without references, then ">" or "/>"; Empty
-// says which. Null for any other tag, which the full reading then takes.
-char* PlainStartTagEnd(const Cursor& C, char* p, bool& Empty) {
-  // Where each attribute name starts and ends; left uninitialised, as
-  // clearing them would cost more than reading most tags.
-  constexpr size_t MostAttributes = 16;
-  const char* NameStarts[MostAttributes];
-  size_t NameLengths[MostAttributes];
-  size_t Count = 0;
-  for (;;) {
-    if (*p != '>') p = SkipWhiteSpace(p, C.Utf8);
-    if (*p == '>' || (*p == '/' && p[1] == '>')) {
-      Empty = *p == '/';
-      return p + (Empty ? 2 : 1);
-    }
-    char* const Name = p;
-    char* const NameStop = NameEnd(Name);
-    if (!NameStop || Count == MostAttributes) return nullptr;
-    const size_t Length = static_cast<size_t>(NameStop - Name);
-    for (size_t i = 0; i < Count; ++i) {
-      if (NameLengths[i] == Length && SameBytes(NameStarts[i], Name, Length)) return nullptr;
-    }
-    NameStarts[Count] = Name;
-    NameLengths[Count++] = Length;
-    p = *NameStop == '=' ? NameStop : SkipWhiteSpace(NameStop, C.Utf8);
-    if (*p != '=') return nullptr;
-    ++p;
-    if (*p != '"' && *p != '\'') p = SkipWhiteSpace(p, C.Utf8);
-    const char Quote = *p;
-    if (Quote != '"' && Quote != '\'') return nullptr;
-    p = FindStop(C, p + 1, Quote, '&');
-    if (*p != Quote) return nullptr;
-    ++p;
-  }
-}
-
 // The masks of one block of the buffer, moved along as the loop reads. The
 // next stop of a text or of a name is found from bits already computed, in a
 // few instructions, instead of by a scan that must wait for the position the
@@ -98,6 +61,9 @@ class BlockWindow {
 
   // The first byte from p on that cannot continue a name.
   char* NameStop(char* p) { return Next(p, &BlockMasks::NameStops); }
+
+  // The first quote of either kind, "<", "&" or NUL from p on.
+  char* ValueStop(char* p) { return Next(p, &BlockMasks::ValueStops); }
 
  private:
   static constexpr size_t Size = 64;
@@ -122,6 +88,51 @@ class BlockWindow {
   char* Base_;
   BlockMasks Masks_;
 };
+
+// The end of a plain start tag whose attributes begin at p: attributes with
+// distinct names and values without references or "<", then ">" or "/>";
+// Empty says which. Null for any other tag, which the full reading then takes.
+char* PlainStartTagEnd(const Cursor& C, BlockWindow& Window, char* p, bool& Empty) {
+  // Where each attribute name starts and ends; left uninitialised, as
+  // clearing them would cost more than reading most tags.
+  constexpr size_t MostAttributes = 16;
+  const char* NameStarts[MostAttributes];
+  size_t NameLengths[MostAttributes];
+  size_t Count = 0;
+  for (;;) {
+    // Most attributes follow one blank.
+    if (*p == ' ' && IsNameStart(p[1])) {
+      ++p;
+    } else if (*p != '>') {
+      p = SkipWhiteSpace(p, C.Utf8);
+    }
+    if (*p == '>' || (*p == '/' && p[1] == '>')) {
+      Empty = *p == '/';
+      return p + (Empty ? 2 : 1);
+    }
+    char* const Name = p;
+    if (!IsNameStart(*Name) || Count == MostAttributes) return nullptr;
+    char* const NameStop = Window.NameStop(Name + 1);
+    const size_t Length = static_cast<size_t>(NameStop - Name);
+    for (size_t i = 0; i < Count; ++i) {
+      if (NameLengths[i] == Length && SameBytes(NameStarts[i], Name, Length)) return nullptr;
+    }
+    NameStarts[Count] = Name;
+    NameLengths[Count++] = Length;
+    p = *NameStop == '=' ? NameStop : SkipWhiteSpace(NameStop, C.Utf8);
+    if (*p != '=') return nullptr;
+    ++p;
+    if (*p != '"' && *p != '\'') p = SkipWhiteSpace(p, C.Utf8);
+    const char Quote = *p;
+    if (Quote != '"' && Quote != '\'') return nullptr;
+    // A quote of the other kind is part of the value.
+    do {
+      p = Window.ValueStop(p + 1);
+    } while (*p == '"' + '\'' - Quote);
+    if (*p != Quote) return nullptr;
+    ++p;
+  }
+}
 
 // The names of the elements the loop has opened and not yet closed, on top of
 // Open: the innermost few in an array of their own, the rest in Open.
@@ -205,7 +216,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
       char* const NameStop = Window.NameStop(Name + 1);
       bool Empty = false;
       // Most tags have no attributes.
-      char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, NameStop, Empty);
+      char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, Window, NameStop, Empty);
       if (!TagEnd) break;
       p = TagEnd;
       if (Empty) continue;

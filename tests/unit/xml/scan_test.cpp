@@ -86,6 +86,8 @@ TEST(BlockMasks, EveryPathAgreesWithTheClassesOnEveryByte) {
         ASSERT_EQ(Stops ? Bit : 0, Masks.Stops) << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte;
         ASSERT_EQ(IsXMLNameByte(Value) ? 0 : Bit, Masks.NameStops)
             << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte << " at " << At;
+        ASSERT_EQ(Stops || Value == '"' || Value == '\'' ? Bit : 0, Masks.ValueStops)
+            << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte << " at " << At;
       }
     }
   }
