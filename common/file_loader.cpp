@@ -45,7 +45,7 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 }
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
-    : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 1), Files_(Paths.size()) {
+    : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 4), Files_(Paths.size()) {
   Remaining_.reserve(Paths.size());
   for (unsigned Worker = 0; Worker < Workers && Worker < Paths_.size(); ++Worker) {
     try {

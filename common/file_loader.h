@@ -38,8 +38,9 @@ struct TakenFile {
 /// one, each as soon as it is loaded: the earliest in Paths of those loaded,
 /// so in order when the loads end in order, and always in order with no
 /// worker. Each worker loads the next file none has started, as long as at
-/// most 2 x Workers + 2 documents are then alive, the one the caller holds
-/// included, so that the workers keep busy while the caller works; and a
+/// most 2 x Workers + 5 documents are then alive, the one the caller holds
+/// included, so that the workers keep busy while the caller works, even
+/// while it loads a large file itself; and a
 /// Take that finds no file loaded while every worker is loading loads the
 /// next one itself on the same terms, so that the caller is one more loader
 /// rather than idle. A load that throws fails that file with the reason,

@@ -108,8 +108,8 @@ TEST(FileLoader, RetriesAShortLoadAlone) {
 }
 
 // Workers run ahead of the caller, but never by more than twice their number
-// and two documents: those loading or loaded plus the one the caller holds.
-TEST(FileLoader, KeepsAtMostTwiceTheWorkersAndTwoDocumentsAlive) {
+// and five documents: those loading or loaded plus the one the caller holds.
+TEST(FileLoader, KeepsAtMostTwiceTheWorkersAndFiveDocumentsAlive) {
   const std::vector<std::string> Paths(24, "x");
   for (unsigned Workers : {1u, 2u, 3u}) {
     SCOPED_TRACE(Workers);
@@ -132,7 +132,7 @@ TEST(FileLoader, KeepsAtMostTwiceTheWorkersAndTwoDocumentsAlive) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       MostAlive = std::max(MostAlive, Started - Done);
     }
-    EXPECT_LE(MostAlive, static_cast<int>(2 * Workers + 2));
+    EXPECT_LE(MostAlive, static_cast<int>(2 * Workers + 5));
   }
 }
 
