@@ -16,6 +16,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -27,11 +29,24 @@ void ReplaceAll(std::string& Text, const std::string& From, const std::string& T
   }
 }
 
-// Read per device, unless the run fixed one time for all.
+// Read per device, unless the run fixed one time for all. The clock is read
+// for each device, but the text is made once per second: making it converts
+// the local time back with mktime, which looks up the time zone's file every
+// time, and a run builds many devices within one second.
 std::string AggregationTime(const ExtractOptions& Options) {
   if (!Options.FixedAggregationTime.empty()) return Options.FixedAggregationTime;
-  const wxDateTime Now = wxDateTime::Now();
-  return StdBytes(Now.FormatISODate() + " " + Now.FormatISOTime());
+  static std::mutex Guard;
+  static time_t Second = -1;
+  static std::string Text;
+  const time_t Now = wxDateTime::GetTimeNow();
+  const std::lock_guard<std::mutex> Lock(Guard);
+  if (Now != Second) {
+    struct tm Parts;
+    const wxDateTime Local(*wxLocaltime_r(&Now, &Parts));  // as wxDateTime::Now() builds it
+    Text = StdBytes(Local.FormatISODate() + " " + Local.FormatISOTime());
+    Second = Now;
+  }
+  return Text;
 }
 
 // The element's text, its first child's when that is a text node, as a byte.
