@@ -74,6 +74,10 @@ class Scanner {
   /// The masks of the 64 bytes from p.
   BlockMasks Masks(const char* p) const { return Masks_(p); }
 
+  /// Whether the masks come from vector instructions. Without them, finding a
+  /// stop byte by byte costs less than marking every byte of a block.
+  bool MasksAreFast() const { return InLine_; }
+
   /// The first byte from p on that is A, B or NUL.
   const char* FindStop(const char* p, char A, char B) const {
 #if defined(__x86_64__)

@@ -51,19 +51,30 @@ char* PlainEndTagEnd(const Cursor& C, char* p, const char* Name, size_t Length) 
 // next stop of a text or of a name is found from bits already computed, in a
 // few instructions, instead of by a scan that must wait for the position the
 // previous one found; the masks of the next block depend only on where this
-// one ends.
+// one ends. Where the masks are not made with vector instructions, each stop
+// is found byte by byte instead.
 class BlockWindow {
  public:
-  BlockWindow(const Scanner& Scan, char* p) : Scan_(Scan) { MoveTo(p); }
+  BlockWindow(const Cursor& C, char* p) : C_(C), Fast_(C.Scan.MasksAreFast()) {
+    if (Fast_) MoveTo(p);
+  }
 
   // The first "<", "&" or NUL from p on.
-  char* TextStop(char* p) { return Next(p, &BlockMasks::Stops); }
+  char* TextStop(char* p) { return Fast_ ? Next(p, &BlockMasks::Stops) : FindStop(C_, p, '<', '&'); }
 
   // The first byte from p on that cannot continue a name.
-  char* NameStop(char* p) { return Next(p, &BlockMasks::NameStops); }
+  char* NameStop(char* p) {
+    if (Fast_) return Next(p, &BlockMasks::NameStops);
+    while (Is(*p, NameChar)) ++p;
+    return p;
+  }
 
   // The first quote of either kind, "<", "&" or NUL from p on.
-  char* ValueStop(char* p) { return Next(p, &BlockMasks::ValueStops); }
+  char* ValueStop(char* p) {
+    if (Fast_) return Next(p, &BlockMasks::ValueStops);
+    while (*p && *p != '"' && *p != '\'' && *p != '<' && *p != '&') ++p;
+    return p;
+  }
 
  private:
   static constexpr size_t Size = 64;
@@ -81,12 +92,13 @@ class BlockWindow {
 
   void MoveTo(char* p) {
     Base_ = p;
-    Masks_ = Scan_.Masks(p);
+    Masks_ = C_.Scan.Masks(p);
   }
 
-  const Scanner& Scan_;
-  char* Base_;
-  BlockMasks Masks_;
+  const Cursor& C_;
+  const bool Fast_;
+  char* Base_ = nullptr;
+  BlockMasks Masks_{};
 };
 
 // The end of a plain start tag whose attributes begin at p: attributes with
@@ -197,7 +209,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
   // push and pop than Open, and join Open when it is full or the loop stops.
   PendingNames Pending(Open, Unbuilt);
   char* p = C.p;
-  BlockWindow Window(C.Scan, p);
+  BlockWindow Window(C, p);
   while (Depth >= Floor) {
     if (*p != '<') {
       char* const Stop = Window.TextStop(p);
