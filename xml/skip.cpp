@@ -112,8 +112,9 @@ char* PlainStartTagEnd(const Cursor& C, BlockWindow& Window, char* p, bool& Empt
   size_t NameLengths[MostAttributes];
   size_t Count = 0;
   for (;;) {
-    // Most attributes follow one blank.
-    if (*p == ' ' && IsNameStart(p[1])) {
+    // Most attributes follow one blank. In UTF-8, 0xEF may begin a byte-order
+    // mark, which is white space there, not the start of a name.
+    if (*p == ' ' && IsNameStart(p[1]) && p[1] != '\xEF') {
       ++p;
     } else if (*p != '>') {
       p = SkipWhiteSpace(p, C.Utf8);

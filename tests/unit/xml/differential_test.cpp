@@ -156,6 +156,8 @@ class DocumentGenerator {
     const int First = Pick(0, 6);
     for (int i = 0; i < Count; ++i) {
       Out += Chance(4) ? "\n  " : " ";
+      // In UTF-8 a byte-order mark, U+FFFE and U+FFFF count as white space.
+      if (Utf8_ && Chance(6)) Out += Chance(2) ? "\xEF\xBB\xBF" : "\xEF\xBF\xBF";
       // Now and then a repeated name, which both must reject.
       Out += Names[Chance(40) ? First : (First + i) % 7];
       Out += Chance(5) ? " = " : "=";
