@@ -139,9 +139,10 @@ char* PlainStartTagEnd(const Cursor& C, BlockWindow& Window, char* p, bool& Empt
     const char Quote = *p;
     if (Quote != '"' && Quote != '\'') return nullptr;
     // A quote of the other kind is part of the value.
+    const char OtherQuote = Quote == '"' ? '\'' : '"';
     do {
       p = Window.ValueStop(p + 1);
-    } while (*p == '"' + '\'' - Quote);
+    } while (*p == OtherQuote);
     if (*p != Quote) return nullptr;
     ++p;
   }
