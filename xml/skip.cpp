@@ -1,6 +1,6 @@
 // xml/skip.cpp: the fast checker for content that is not built.
 //
-// Its contract: it accepts exactly what the full reading (xml/load.cpp) accepts, with the same
+// Its contract: it accepts exactly what the full reading (xml/document.cpp) accepts, with the same
 // reason and place for every fault, because it accepts only the plainest markup and leaves
 // everything else, every fault included, where it begins for the full reading. A document
 // therefore loads or fails alike whether its elements are built or passed over; the unit tests
