@@ -11,6 +11,14 @@ constexpr bool IsXMLWhiteSpace(unsigned char c) { return c == ' ' || (c >= '\t' 
 /// Where a text stops or changes: white space, "<", "&", or NUL, which ends a buffer.
 constexpr bool IsTextStop(unsigned char c) { return c == 0 || IsXMLWhiteSpace(c) || c == '<' || c == '&'; }
 
+/// Where a text that needs no change stops in content that is not built:
+/// "<", "&", or NUL, which ends a buffer.
+constexpr bool IsPlainTextStop(unsigned char c) { return c == 0 || c == '<' || c == '&'; }
+
+/// Where an attribute value that needs no change stops, its closing quote
+/// among them: a plain text's stops and quotes of both kinds.
+constexpr bool IsPlainValueStop(unsigned char c) { return IsPlainTextStop(c) || c == '"' || c == '\''; }
+
 /// A byte the printer does not write as it is: markup characters become
 /// entities, bytes below 0x20 character references.
 constexpr bool NeedsEscape(unsigned char c) {

@@ -295,12 +295,14 @@ inline char* SkipWhiteSpace(char* p, bool Utf8) {
   }
 }
 
-// The end of the name at p; null when p holds no name.
-inline char* NameEnd(char* p) {
-  if (!IsNameStart(*p)) return nullptr;
+// The first byte from p on that cannot continue a name.
+inline char* NameBytesEnd(char* p) {
   while (Is(*p, NameChar)) ++p;
   return p;
 }
+
+// The end of the name at p; null when p holds no name.
+inline char* NameEnd(char* p) { return IsNameStart(*p) ? NameBytesEnd(p) : nullptr; }
 
 // The first A, B or NUL from p on.
 inline char* FindStop(const Cursor& C, char* p, char A, char B) { return const_cast<char*>(C.Scan.FindStop(p, A, B)); }

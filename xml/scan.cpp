@@ -27,17 +27,19 @@ const char* FindTextStopPortable(const char* p) {
   return p;
 }
 
-constexpr bool IsPlainTextStop(unsigned char c) { return c == 0 || c == '<' || c == '&'; }
 constexpr std::array<bool, 256> PlainTextStops = ByteTable<IsPlainTextStop>();
+constexpr std::array<bool, 256> PlainValueStops = ByteTable<IsPlainValueStop>();
 constexpr std::array<bool, 256> NameBytes = ByteTable<IsXMLNameByte>();
 
+// The reference the vector paths are tested against; the fast checker itself
+// finds stops byte by byte where there are no vector instructions.
 BlockMasks BlockMasksPortable(const char* p) {
   BlockMasks Masks{0, 0, 0};
   for (unsigned i = 0; i < 64; ++i) {
     const unsigned char c = static_cast<unsigned char>(p[i]);
     Masks.Stops |= static_cast<uint64_t>(PlainTextStops[c]) << i;
     Masks.NameStops |= static_cast<uint64_t>(!NameBytes[c]) << i;
-    Masks.ValueStops |= static_cast<uint64_t>(PlainTextStops[c] || c == '"' || c == '\'') << i;
+    Masks.ValueStops |= static_cast<uint64_t>(PlainValueStops[c]) << i;
   }
   return Masks;
 }
@@ -92,16 +94,9 @@ __attribute__((target("avx2"))) const char* FindTextStopAvx2(const char* p) {
   }
 }
 
-// The bytes of Block that stop a plain text, and those that are name bytes:
-// letters (folded to lower case), "_", 0x7F and up (negative as signed bytes),
-// and 0x2D to 0x3A ("-", ".", the digits, ":") but for "/".
-unsigned PlainTextStopBits(__m128i Block) {
-  const __m128i Stops =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('&'))),
-                   _mm_cmpeq_epi8(Block, _mm_setzero_si128()));
-  return static_cast<unsigned>(_mm_movemask_epi8(Stops));
-}
-
+// The name bytes of Block: letters (folded to lower case), "_", 0x7F and up
+// (negative as signed bytes), and 0x2D to 0x3A ("-", ".", the digits, ":")
+// but for "/".
 unsigned NameByteBits(__m128i Block) {
   const __m128i High =
       _mm_or_si128(_mm_cmplt_epi8(Block, _mm_setzero_si128()), _mm_cmpeq_epi8(Block, _mm_set1_epi8(0x7F)));
@@ -116,19 +111,12 @@ unsigned NameByteBits(__m128i Block) {
   return static_cast<unsigned>(_mm_movemask_epi8(Names));
 }
 
-unsigned QuoteBits(__m128i Block) {
-  const __m128i Quotes =
-      _mm_or_si128(_mm_cmpeq_epi8(Block, _mm_set1_epi8('"')), _mm_cmpeq_epi8(Block, _mm_set1_epi8('\'')));
-  return static_cast<unsigned>(_mm_movemask_epi8(Quotes));
-}
-
 BlockMasks BlockMasksSse2(const char* p) {
   uint64_t Stops = 0, Names = 0, Quotes = 0;
   for (unsigned i = 0; i < 64; i += 16) {
-    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    Stops |= static_cast<uint64_t>(PlainTextStopBits(Block)) << i;
-    Names |= static_cast<uint64_t>(NameByteBits(Block)) << i;
-    Quotes |= static_cast<uint64_t>(QuoteBits(Block)) << i;
+    Stops |= static_cast<uint64_t>(StopBits(p + i, '<', '&')) << i;
+    Names |= static_cast<uint64_t>(NameByteBits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) << i;
+    Quotes |= static_cast<uint64_t>(StopBits(p + i, '"', '\'')) << i;
   }
   return {Stops, ~Names, Stops | Quotes};
 }

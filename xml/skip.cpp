@@ -63,16 +63,13 @@ class BlockWindow {
   char* TextStop(char* p) { return Fast_ ? Next(p, &BlockMasks::Stops) : FindStop(C_, p, '<', '&'); }
 
   // The first byte from p on that cannot continue a name.
-  char* NameStop(char* p) {
-    if (Fast_) return Next(p, &BlockMasks::NameStops);
-    while (Is(*p, NameChar)) ++p;
-    return p;
-  }
+  char* NameStop(char* p) { return Fast_ ? Next(p, &BlockMasks::NameStops) : NameBytesEnd(p); }
 
   // The first quote of either kind, "<", "&" or NUL from p on.
   char* ValueStop(char* p) {
     if (Fast_) return Next(p, &BlockMasks::ValueStops);
-    while (*p && *p != '"' && *p != '\'' && *p != '<' && *p != '&') ++p;
+    static constexpr std::array<bool, 256> ValueStops = ByteTable<IsPlainValueStop>();
+    while (!ValueStops[static_cast<unsigned char>(*p)]) ++p;
     return p;
   }
 

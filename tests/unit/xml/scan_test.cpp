@@ -80,13 +80,13 @@ TEST(BlockMasks, EveryPathAgreesWithTheClassesOnEveryByte) {
       Buffer[At] = static_cast<char>(Byte);
       const uint64_t Bit = uint64_t{1} << At;
       const unsigned char Value = static_cast<unsigned char>(Byte);
-      const bool Stops = Value == 0 || Value == '<' || Value == '&';
       for (size_t i = 0; i < Scans.size(); ++i) {
         const BlockMasks Masks = Scans[i].Masks(Buffer.data());
-        ASSERT_EQ(Stops ? Bit : 0, Masks.Stops) << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte;
+        ASSERT_EQ(IsPlainTextStop(Value) ? Bit : 0, Masks.Stops)
+            << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte;
         ASSERT_EQ(IsXMLNameByte(Value) ? 0 : Bit, Masks.NameStops)
             << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte << " at " << At;
-        ASSERT_EQ(Stops || Value == '"' || Value == '\'' ? Bit : 0, Masks.ValueStops)
+        ASSERT_EQ(IsPlainValueStop(Value) ? Bit : 0, Masks.ValueStops)
             << ScanPathName(SupportedScanPaths()[i]) << ", byte " << Byte << " at " << At;
       }
     }
