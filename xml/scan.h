@@ -68,15 +68,14 @@ inline unsigned TextStopBits(const char* p) {
 /// and only a longer run costs a call.
 class Scanner {
  public:
-  Scanner(FindStopFunction Far, FindTextStopFunction FarText, BlockMasksFunction BlockScan, bool InLine)
-      : Far_(Far), FarText_(FarText), Masks_(BlockScan), InLine_(InLine) {}
+  Scanner(ScanPath Path, FindStopFunction Far, FindTextStopFunction FarText, BlockMasksFunction BlockScan)
+      : Path_(Path), Far_(Far), FarText_(FarText), Masks_(BlockScan), InLine_(Path != ScanPath::Portable) {}
 
-  /// The masks of the 64 bytes from p.
+  /// The way these scans take: Portable, Sse2 or Avx2.
+  ScanPath Path() const { return Path_; }
+
+  /// The masks of the 64 bytes from p, as xml/block_masks.h makes them for Path.
   BlockMasks Masks(const char* p) const { return Masks_(p); }
-
-  /// Whether the masks come from vector instructions. Without them, finding a
-  /// stop byte by byte costs less than marking every byte of a block.
-  bool MasksAreFast() const { return InLine_; }
 
   /// The first byte from p on that is A, B or NUL.
   const char* FindStop(const char* p, char A, char B) const {
@@ -101,6 +100,7 @@ class Scanner {
   }
 
  private:
+  ScanPath Path_;
   FindStopFunction Far_;
   FindTextStopFunction FarText_;
   BlockMasksFunction Masks_;

@@ -5,6 +5,7 @@
 // everything else, every fault included, where it begins for the full reading. A document
 // therefore loads or fails alike whether its elements are built or passed over; the unit tests
 // load every generated, broken and fuzzed document both ways and compare.
+#include "xml/block_masks.h"
 #include "xml/reader.h"
 
 namespace xml_reader {
@@ -47,61 +48,87 @@ char* PlainEndTagEnd(const Cursor& C, char* p, const char* Name, size_t Length) 
   return EndName + Length + 1;
 }
 
-// The masks of one block of the buffer, moved along as the loop reads. The
-// next stop of a text or of a name is found from bits already computed, in a
-// few instructions, instead of by a scan that must wait for the position the
-// previous one found; the masks of the next block depend only on where this
-// one ends. Where the masks are not made with vector instructions, each stop
-// is found byte by byte instead.
-class BlockWindow {
+// The stops of texts ("<", "&" and NUL) from a place on, in order, and the
+// ends of the names and attribute values between them. Each stop is found
+// from the stop bits of its block, one bit after another, so finding the
+// next does not wait for the markup before it to be read; a name or value
+// ends where the masks of the same block say, unless it runs past the block.
+// Scan makes the masks, in line in the loop that holds the run; without one,
+// where there are no vector instructions, everything is found byte by byte.
+template <BlockMasksFunction Scan>
+class BlockRun {
  public:
-  BlockWindow(const Cursor& C, char* p) : C_(C), Fast_(C.Scan.MasksAreFast()) {
-    if (Fast_) MoveTo(p);
-  }
-
-  // The first "<", "&" or NUL from p on.
-  char* TextStop(char* p) { return Fast_ ? Next(p, &BlockMasks::Stops) : FindStop(C_, p, '<', '&'); }
-
-  // The first byte from p on that cannot continue a name.
-  char* NameStop(char* p) { return Fast_ ? Next(p, &BlockMasks::NameStops) : NameBytesEnd(p); }
-
-  // The first quote of either kind, "<", "&" or NUL from p on.
-  char* ValueStop(char* p) {
-    if (Fast_) return Next(p, &BlockMasks::ValueStops);
-    static constexpr std::array<bool, 256> ValueStops = ByteTable<IsPlainValueStop>();
-    while (!ValueStops[static_cast<unsigned char>(*p)]) ++p;
-    return p;
-  }
-
- private:
-  static constexpr size_t Size = 64;
-
-  char* Next(char* p, uint64_t BlockMasks::*Bits) {
-    for (;;) {
-      const size_t Offset = static_cast<size_t>(p - Base_);
-      if (Offset < Size) {
-        if (const uint64_t Ahead = Masks_.*Bits >> Offset) return p + __builtin_ctzll(Ahead);
-        p = Base_ + Size;
-      }
-      MoveTo(p);
+  explicit BlockRun(char* p) : Base_(p) {
+    if constexpr (Fast) {
+      Masks_ = Scan(p);
+      Stops_ = Masks_.Stops;
     }
   }
 
-  void MoveTo(char* p) {
-    Base_ = p;
-    Masks_ = C_.Scan.Masks(p);
+  // The next stop.
+  char* Peek() {
+    if constexpr (Fast) {
+      while (!Stops_) {
+        Base_ += Size;
+        Masks_ = Scan(Base_);
+        Stops_ = Masks_.Stops;
+      }
+      return Base_ + __builtin_ctzll(Stops_);
+    }
+    return Base_ = FirstIn(PlainTextStops, Base_);
   }
 
-  const Cursor& C_;
-  const bool Fast_;
-  char* Base_ = nullptr;
+  // Moves past the stop Peek gave.
+  void Drop() {
+    if constexpr (Fast) {
+      Stops_ &= Stops_ - 1;
+    } else {
+      ++Base_;
+    }
+  }
+
+  // The first byte from p on that cannot continue a name.
+  char* NameStop(char* p) const {
+    if constexpr (Fast) return Next(p, &BlockMasks::NameStops);
+    return NameBytesEnd(p);
+  }
+
+  // The first quote of either kind, "<", "&" or NUL from p on.
+  char* ValueStop(char* p) const {
+    if constexpr (Fast) return Next(p, &BlockMasks::ValueStops);
+    return FirstIn(PlainValueStops, p);
+  }
+
+ private:
+  static constexpr bool Fast = Scan != nullptr;
+  static constexpr size_t Size = 64;
+
+  static char* FirstIn(const std::array<bool, 256>& Stops, char* p) {
+    while (!Stops[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+  }
+
+  char* Next(char* p, uint64_t BlockMasks::*Bits) const {
+    const size_t Offset = static_cast<size_t>(p - Base_);
+    if (Offset < Size) {
+      if (const uint64_t Ahead = Masks_.*Bits >> Offset) return p + __builtin_ctzll(Ahead);
+      p = Base_ + Size;
+    }
+    for (;; p += Size) {
+      if (const uint64_t Ahead = Scan(p).*Bits) return p + __builtin_ctzll(Ahead);
+    }
+  }
+
+  char* Base_;
   BlockMasks Masks_{};
+  uint64_t Stops_ = 0;  // the stop bits of Masks_ not yet dropped
 };
 
 // The end of a plain start tag whose attributes begin at p: attributes with
 // distinct names and values without references or "<", then ">" or "/>";
 // Empty says which. Null for any other tag, which the full reading then takes.
-char* PlainStartTagEnd(const Cursor& C, BlockWindow& Window, char* p, bool& Empty) {
+template <class Run>
+char* PlainStartTagEnd(const Cursor& C, const Run& Stops, char* p, bool& Empty) {
   // Where each attribute name starts and ends; left uninitialised, as
   // clearing them would cost more than reading most tags.
   constexpr size_t MostAttributes = 16;
@@ -122,7 +149,7 @@ char* PlainStartTagEnd(const Cursor& C, BlockWindow& Window, char* p, bool& Empt
     }
     char* const Name = p;
     if (!IsNameStart(*Name) || Count == MostAttributes) return nullptr;
-    char* const NameStop = Window.NameStop(Name + 1);
+    char* const NameStop = Stops.NameStop(Name + 1);
     const size_t Length = static_cast<size_t>(NameStop - Name);
     for (size_t i = 0; i < Count; ++i) {
       if (NameLengths[i] == Length && SameBytes(NameStarts[i], Name, Length)) return nullptr;
@@ -138,7 +165,7 @@ char* PlainStartTagEnd(const Cursor& C, BlockWindow& Window, char* p, bool& Empt
     // A quote of the other kind is part of the value.
     const char OtherQuote = Quote == '"' ? '\'' : '"';
     do {
-      p = Window.ValueStop(p + 1);
+      p = Stops.ValueStop(p + 1);
     } while (*p == OtherQuote);
     if (*p != Quote) return nullptr;
     ++p;
@@ -188,8 +215,6 @@ class PendingNames {
   size_t Count_ = 0;
 };
 
-}  // namespace
-
 // Inside elements that are not built, the common markup is only checked:
 // texts without references, plain start tags, and end tags written
 // "</name>". This loop takes those on its own, finding texts' ends and names'
@@ -197,7 +222,8 @@ class PendingNames {
 // where it begins for the full reading, so a document loads or fails exactly
 // as without it. It returns once the innermost open element is built or none
 // is open.
-void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
+template <BlockMasksFunction Scan>
+void SkipPlainContentWith(Cursor& C, std::vector<OpenElement>& Open) {
   // Elements inside one that is not built are not built either: the loop
   // stays inside the outermost of them, at Open[Floor - 1].
   size_t Floor = Open.size();
@@ -207,47 +233,80 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
   // The elements this loop opens wait in a small stack of names, cheaper to
   // push and pop than Open, and join Open when it is full or the loop stops.
   PendingNames Pending(Open, Unbuilt);
+  // A plain tag holds no stop but its "<", so the next tag starts at the
+  // next stop: each tag is checked while the loop moves on from stop to stop,
+  // without waiting for where the tag ends.
+  BlockRun<Scan> Stops(C.p);
+  // Where the full reading takes over: the end of the last piece of markup
+  // taken here, or the start of the tag it stops at.
   char* p = C.p;
-  BlockWindow Window(C, p);
   while (Depth >= Floor) {
-    if (*p != '<') {
-      char* const Stop = Window.TextStop(p);
-      if (*Stop != '<') break;
-      p = Stop;
-    } else if (p[1] == '/') {
+    char* const Tag = Stops.Peek();
+    if (*Tag != '<') break;
+    Stops.Drop();
+    p = Tag;
+    char* End;
+    if (Tag[1] == '/') {
       const PendingNames::Name Innermost = Pending.Innermost();
-      char* const End = PlainEndTagEnd(C, p, Innermost.Start, Innermost.Length);
+      End = PlainEndTagEnd(C, Tag, Innermost.Start, Innermost.Length);
       if (!End) break;
-      p = End;
       Pending.Close();
       --Depth;
     } else {
-      if (!IsNameStart(p[1]) || Depth >= MaxXMLDepth) break;
-      char* const Name = p + 1;
-      char* const NameStop = Window.NameStop(Name + 1);
+      if (!IsNameStart(Tag[1]) || Depth >= MaxXMLDepth) break;
+      char* const Name = Tag + 1;
+      char* const NameStop = Stops.NameStop(Name + 1);
       bool Empty = false;
       // Most tags have no attributes.
-      char* const TagEnd = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, Window, NameStop, Empty);
-      if (!TagEnd) break;
-      p = TagEnd;
-      if (Empty) continue;
-      const size_t NameLength = static_cast<size_t>(NameStop - Name);
-      // An element that holds a plain text and nothing else, the commonest
-      // kind, is passed over whole, without going on the stack.
-      char* const TextEnd = Window.TextStop(TagEnd);
-      if (*TextEnd == '<') {
-        if (char* const End = PlainEndTagEnd(C, TextEnd, Name, NameLength)) {
-          p = End;
-          continue;
+      End = *NameStop == '>' ? NameStop + 1 : PlainStartTagEnd(C, Stops, NameStop, Empty);
+      if (!End) break;
+      if (!Empty) {
+        const size_t NameLength = static_cast<size_t>(NameStop - Name);
+        // An element that holds a plain text and nothing else, the commonest
+        // kind, is passed over whole, without going on the stack.
+        char* const TextEnd = Stops.Peek();
+        if (*TextEnd == '<') {
+          if (char* const EndTagEnd = PlainEndTagEnd(C, TextEnd, Name, NameLength)) {
+            Stops.Drop();
+            p = EndTagEnd;
+            continue;
+          }
         }
-        p = TextEnd;
+        Pending.Open({Name, NameLength});
+        ++Depth;
       }
-      Pending.Open({Name, NameLength});
-      ++Depth;
     }
+    p = End;
   }
   Pending.Flush();
   C.p = p;
+}
+
+#if defined(__x86_64__)
+// The AVX2 loop is compiled for AVX2 as a whole, its block scan and every
+// other call in line, and runs only where the processor has it.
+__attribute__((target("avx2"), flatten)) void SkipPlainContentAvx2(Cursor& C, std::vector<OpenElement>& Open) {
+  SkipPlainContentWith<BlockMasksAvx2>(C, Open);
+}
+
+__attribute__((flatten)) void SkipPlainContentSse2(Cursor& C, std::vector<OpenElement>& Open) {
+  SkipPlainContentWith<BlockMasksSse2>(C, Open);
+}
+#endif
+
+}  // namespace
+
+void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
+  switch (C.Scan.Path()) {
+#if defined(__x86_64__)
+    case ScanPath::Avx2:
+      return SkipPlainContentAvx2(C, Open);
+    case ScanPath::Sse2:
+      return SkipPlainContentSse2(C, Open);
+#endif
+    default:
+      return SkipPlainContentWith<nullptr>(C, Open);
+  }
 }
 
 }  // namespace xml_reader
