@@ -66,9 +66,9 @@ inline BlockMasks BlockMasksSse2(const char* p) {
 // bits 3 to 7 the name bytes (letters, "_", 0x7F and up, the digits and ":",
 // "-" and "."), one bit for each set of high nibbles that shares its low ones.
 alignas(16) inline constexpr unsigned char LowNibbleClasses[16] = {0x74, 0x78, 0x78, 0x78, 0x78, 0x78, 0x7A, 0x78,
-                                                            0x78, 0x78, 0x78, 0x28, 0x29, 0xA8, 0xA8, 0x38};
+                                                                   0x78, 0x78, 0x78, 0x28, 0x29, 0xA8, 0xA8, 0x38};
 alignas(16) inline constexpr unsigned char HighNibbleClasses[16] = {0x04, 0x00, 0x82, 0x41, 0x08, 0x10, 0x08, 0x10,
-                                                             0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+                                                                    0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
 inline constexpr char StopClasses = 0x07;
 inline constexpr char NameClasses = static_cast<char>(0xF8);
 
