@@ -135,6 +135,9 @@ char* PlainStartTagEnd(const Cursor& C, const Run& Stops, char* p, bool& Empty) 
   const char* NameStarts[MostAttributes];
   size_t NameLengths[MostAttributes];
   size_t Count = 0;
+  // A bit for each name's length and first byte: a name whose bit is not yet
+  // set is no earlier name, which spares the comparisons for most names.
+  uint64_t Seen = 0;
   for (;;) {
     // Most attributes follow one blank. In UTF-8, 0xEF may begin a byte-order
     // mark, which is white space there, not the start of a name.
@@ -151,9 +154,13 @@ char* PlainStartTagEnd(const Cursor& C, const Run& Stops, char* p, bool& Empty) 
     if (!IsNameStart(*Name) || Count == MostAttributes) return nullptr;
     char* const NameStop = Stops.NameStop(Name + 1);
     const size_t Length = static_cast<size_t>(NameStop - Name);
-    for (size_t i = 0; i < Count; ++i) {
-      if (NameLengths[i] == Length && SameBytes(NameStarts[i], Name, Length)) return nullptr;
+    const uint64_t Bit = uint64_t{1} << ((Length * 5 + static_cast<unsigned char>(*Name)) % 64);
+    if (Seen & Bit) {
+      for (size_t i = 0; i < Count; ++i) {
+        if (NameLengths[i] == Length && SameBytes(NameStarts[i], Name, Length)) return nullptr;
+      }
     }
+    Seen |= Bit;
     NameStarts[Count] = Name;
     NameLengths[Count++] = Length;
     p = *NameStop == '=' ? NameStop : SkipWhiteSpace(NameStop, C.Utf8);
