@@ -49,64 +49,60 @@ char* PlainEndTagEnd(const Cursor& C, char* p, const char* Name, size_t Length) 
 }
 
 // The stops of texts ("<", "&" and NUL) from a place on, in order, and the
-// ends of the names and attribute values between them. Each stop is found
-// from the stop bits of its block, one bit after another, so finding the
-// next does not wait for the markup before it to be read; a name or value
-// ends where the masks of the same block say, unless it runs past the block.
-// Scan makes the masks, in line in the loop that holds the run; without one,
-// where there are no vector instructions, everything is found byte by byte.
-template <BlockMasksFunction Scan>
-class BlockRun {
+// ends of the names and attribute values between them, found byte by byte;
+// where there are no vector instructions.
+class ByteRun {
  public:
-  explicit BlockRun(char* p) : Base_(p) {
-    if constexpr (Fast) {
-      Masks_ = Scan(p);
-      Stops_ = Masks_.Stops;
-    }
-  }
+  explicit ByteRun(char* p) : p_(p) {}
 
   // The next stop.
-  char* Peek() {
-    if constexpr (Fast) {
-      while (!Stops_) {
-        Base_ += Size;
-        Masks_ = Scan(Base_);
-        Stops_ = Masks_.Stops;
-      }
-      return Base_ + __builtin_ctzll(Stops_);
-    }
-    return Base_ = FirstIn(PlainTextStops, Base_);
-  }
+  char* Peek() { return p_ = FirstIn(PlainTextStops, p_); }
 
   // Moves past the stop Peek gave.
-  void Drop() {
-    if constexpr (Fast) {
-      Stops_ &= Stops_ - 1;
-    } else {
-      ++Base_;
-    }
-  }
+  void Drop() { ++p_; }
 
   // The first byte from p on that cannot continue a name.
-  char* NameStop(char* p) const {
-    if constexpr (Fast) return Next(p, &BlockMasks::NameStops);
-    return NameBytesEnd(p);
-  }
+  char* NameStop(char* p) const { return NameBytesEnd(p); }
 
   // The first quote of either kind, "<", "&" or NUL from p on.
-  char* ValueStop(char* p) const {
-    if constexpr (Fast) return Next(p, &BlockMasks::ValueStops);
-    return FirstIn(PlainValueStops, p);
-  }
+  char* ValueStop(char* p) const { return FirstIn(PlainValueStops, p); }
 
  private:
-  static constexpr bool Fast = Scan != nullptr;
-  static constexpr size_t Size = 64;
-
   static char* FirstIn(const std::array<bool, 256>& Stops, char* p) {
     while (!Stops[static_cast<unsigned char>(*p)]) ++p;
     return p;
   }
+
+  char* p_;
+};
+
+// The same from the masks Scan makes, in line in the loop that holds the
+// run. Each stop is found from the stop bits of its block, one bit after
+// another, so finding the next does not wait for the markup before it to be
+// read; a name or value ends where the masks of the same block say, unless
+// it runs past the block.
+template <BlockMasksFunction Scan>
+class BlockRun {
+ public:
+  explicit BlockRun(char* p) : Base_(p), Masks_(Scan(p)), Stops_(Masks_.Stops) {}
+
+  char* Peek() {
+    while (!Stops_) {
+      Base_ += Size;
+      Masks_ = Scan(Base_);
+      Stops_ = Masks_.Stops;
+    }
+    return Base_ + __builtin_ctzll(Stops_);
+  }
+
+  void Drop() { Stops_ &= Stops_ - 1; }
+
+  char* NameStop(char* p) const { return Next(p, &BlockMasks::NameStops); }
+
+  char* ValueStop(char* p) const { return Next(p, &BlockMasks::ValueStops); }
+
+ private:
+  static constexpr size_t Size = 64;
 
   char* Next(char* p, uint64_t BlockMasks::*Bits) const {
     const size_t Offset = static_cast<size_t>(p - Base_);
@@ -120,8 +116,8 @@ class BlockRun {
   }
 
   char* Base_;
-  BlockMasks Masks_{};
-  uint64_t Stops_ = 0;  // the stop bits of Masks_ not yet dropped
+  BlockMasks Masks_;
+  uint64_t Stops_;  // the stop bits of Masks_ not yet dropped
 };
 
 // The end of a plain start tag whose attributes begin at p: attributes with
@@ -229,7 +225,7 @@ class PendingNames {
 // where it begins for the full reading, so a document loads or fails exactly
 // as without it. It returns once the innermost open element is built or none
 // is open.
-template <BlockMasksFunction Scan>
+template <class Run>
 void SkipPlainContentWith(Cursor& C, std::vector<OpenElement>& Open) {
   // Elements inside one that is not built are not built either: the loop
   // stays inside the outermost of them, at Open[Floor - 1].
@@ -243,7 +239,7 @@ void SkipPlainContentWith(Cursor& C, std::vector<OpenElement>& Open) {
   // A plain tag holds no stop but its "<", so the next tag starts at the
   // next stop: each tag is checked while the loop moves on from stop to stop,
   // without waiting for where the tag ends.
-  BlockRun<Scan> Stops(C.p);
+  Run Stops(C.p);
   // Where the full reading takes over: the end of the last piece of markup
   // taken here, or the start of the tag it stops at.
   char* p = C.p;
@@ -293,11 +289,11 @@ void SkipPlainContentWith(Cursor& C, std::vector<OpenElement>& Open) {
 // The AVX2 loop is compiled for AVX2 as a whole, its block scan and every
 // other call in line, and runs only where the processor has it.
 __attribute__((target("avx2"), flatten)) void SkipPlainContentAvx2(Cursor& C, std::vector<OpenElement>& Open) {
-  SkipPlainContentWith<BlockMasksAvx2>(C, Open);
+  SkipPlainContentWith<BlockRun<BlockMasksAvx2>>(C, Open);
 }
 
 __attribute__((flatten)) void SkipPlainContentSse2(Cursor& C, std::vector<OpenElement>& Open) {
-  SkipPlainContentWith<BlockMasksSse2>(C, Open);
+  SkipPlainContentWith<BlockRun<BlockMasksSse2>>(C, Open);
 }
 #endif
 
@@ -312,7 +308,7 @@ void SkipPlainContent(Cursor& C, std::vector<OpenElement>& Open) {
       return SkipPlainContentSse2(C, Open);
 #endif
     default:
-      return SkipPlainContentWith<nullptr>(C, Open);
+      return SkipPlainContentWith<ByteRun>(C, Open);
   }
 }
 
