@@ -288,6 +288,48 @@ TEST(LoadXMLString, ScanPathsAndPartialLoadsAgree) {
   }
 }
 
+// Markup at every offset from where the checker of content that is not
+// built begins, so that each stop, name, value and tag end falls on and across
+// the edges of the 64-byte blocks it reads masks of, and the end of the buffer
+// at every place in a block: passed over, the document loads or fails as it
+// does built whole, for the same reason at the same place, on every path.
+TEST(LoadXMLString, PassedOverMarkupAgreesAtEveryBlockOffset) {
+  const std::string LongName(70, 'n');
+  const std::string Snippets[] = {
+      "<name>text</name>\n<empty/><x><y>a</y>b</x>",
+      "<r name=\"FUSE\" offset='0x01' size=\"1\"><b n='a\"b' m=\"c'd\"/></r>",
+      "<" + LongName + ">t</" + LongName + "><e " + LongName + "='v' w='" + std::string(80, 'v') + "'/>",
+      "<x>a</y>",
+      "<x>a &amp; b</x>",
+      "<x a='1' b='2' a='3'/>",
+      "<x a='<'/>",
+      "<x a=1/>",
+      "<x>a</x ><y/ >",
+      "<x>unterminated",
+      "<x a='unterminated",
+      "<" + LongName,
+  };
+  const std::vector<KeepRule> KeepNothing{{"none"}};
+  const std::vector<KeepRule> KeepTheRoot{{"AVRPART", {{"kept"}}}};
+  for (const std::string& Snippet : Snippets) {
+    for (size_t Offset = 0; Offset <= 140; ++Offset) {
+      const std::string Doc = "<AVRPART><passed>" + std::string(Offset, ' ') + Snippet + "</passed></AVRPART>";
+      pugi::xml_document Whole;
+      const LoadResult Want = LoadXMLString(Doc, Whole, nullptr, nullptr, ScanPath::Portable);
+      for (const std::vector<KeepRule>* Keep : {&KeepNothing, &KeepTheRoot}) {
+        pugi::xml_document Portable;
+        ASSERT_EQ(Describe(Want), Describe(LoadXMLString(Doc, Portable, Keep, nullptr, ScanPath::Portable))) << Doc;
+        for (ScanPath Path : SupportedScanPaths()) {
+          pugi::xml_document Got;
+          ASSERT_EQ(Describe(Want), Describe(LoadXMLString(Doc, Got, Keep, nullptr, Path)))
+              << ScanPathName(Path) << ": " << Doc;
+          ASSERT_EQ(PrintXMLDocument(Portable), PrintXMLDocument(Got)) << ScanPathName(Path) << ": " << Doc;
+        }
+      }
+    }
+  }
+}
+
 // An element held printed prints as its tree would, at the depth it is held
 // for, whatever its content; and a document loads or fails alike with it.
 TEST(LoadXMLString, ElementsHeldPrintedPrintAsTheirTrees) {
