@@ -69,7 +69,7 @@ inline unsigned TextStopBits(const char* p) {
 class Scanner {
  public:
   Scanner(ScanPath Path, FindStopFunction Far, FindTextStopFunction FarText, BlockMasksFunction BlockScan)
-      : Path_(Path), Far_(Far), FarText_(FarText), Masks_(BlockScan), InLine_(Path != ScanPath::Portable) {}
+      : Path_(Path), Far_(Far), FarText_(FarText), Masks_(BlockScan) {}
 
   /// The way these scans take: Portable, Sse2 or Avx2.
   ScanPath Path() const { return Path_; }
@@ -80,7 +80,7 @@ class Scanner {
   /// The first byte from p on that is A, B or NUL.
   const char* FindStop(const char* p, char A, char B) const {
 #if defined(__x86_64__)
-    if (InLine_) {
+    if (InLine()) {
       if (const unsigned Mask = StopBits(p, A, B)) return p + __builtin_ctz(Mask);
       p += 16;
     }
@@ -91,7 +91,7 @@ class Scanner {
   /// The first byte from p on where a text stops or changes.
   const char* FindTextStop(const char* p) const {
 #if defined(__x86_64__)
-    if (InLine_) {
+    if (InLine()) {
       if (const unsigned Mask = TextStopBits(p)) return p + __builtin_ctz(Mask);
       p += 16;
     }
@@ -100,11 +100,13 @@ class Scanner {
   }
 
  private:
+  // Whether the first sixteen bytes are looked at in line.
+  bool InLine() const { return Path_ != ScanPath::Portable; }
+
   ScanPath Path_;
   FindStopFunction Far_;
   FindTextStopFunction FarText_;
   BlockMasksFunction Masks_;
-  bool InLine_;
 };
 
 /// The scans for Path; a way this processor does not support falls back to Portable.

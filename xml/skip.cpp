@@ -220,11 +220,11 @@ class PendingNames {
 
 // Inside elements that are not built, the common markup is only checked:
 // texts without references, plain start tags, and end tags written
-// "</name>". This loop takes those on its own, finding texts' ends and names'
-// ends from block masks. Anything else, including every fault, it leaves
-// where it begins for the full reading, so a document loads or fails exactly
-// as without it. It returns once the innermost open element is built or none
-// is open.
+// "</name>". This loop takes those on its own, going from stop to stop as Run
+// finds them. Anything else, including every fault, it leaves where it
+// begins for the full reading, so a document loads or fails exactly as
+// without it. It returns once the innermost open element is built or none is
+// open.
 template <class Run>
 void SkipPlainContentWith(Cursor& C, std::vector<OpenElement>& Open) {
   // Elements inside one that is not built are not built either: the loop
