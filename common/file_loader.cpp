@@ -173,12 +173,21 @@ TakenFile FileLoader::Take() {
     StopWorkers();
     Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
   }
+  bool WasPaused;
   {
     const std::lock_guard<std::mutex> Lock(Mutex_);
     ++Taken_;
+    WasPaused = Paused_;
     Paused_ = false;
   }
-  WindowMoved_.notify_all();
+  // The window moved by one file, so one more load may start: one worker is
+  // woken, not every idle one for each file taken, which on many cores cost
+  // the taker more than its own work. After a pause any number may start.
+  if (WasPaused) {
+    WindowMoved_.notify_all();
+  } else {
+    WindowMoved_.notify_one();
+  }
   return Taken;
 }
 
