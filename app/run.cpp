@@ -21,6 +21,7 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,7 +70,7 @@ bool IsOutputFile(const FileIdentity& Input, const FileIdentity& Output, const R
 
 // The device of one file, built into Holder, with what that logs. The exit
 // status the run ends with for it: ExitDone to go on.
-int ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
+int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
                 const RunSettings& Settings, const ExtractOptions& Options, const FileIdentity& Output) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
   // Nothing in such a file is at fault, and an aggregate without its device would be wrong.
@@ -88,6 +89,41 @@ int ProcessFile(LoadedFile File, const std::string& Path, pugi::xml_node Holder,
   return ExitDone;
 }
 
+// The device of a loaded file, built on the thread that loaded it into a
+// document of its own, with the lines that logs held: the loaded document is
+// then freed where it was made, and the thread that writes the devices only
+// prints them. What the build throws goes with it, to be thrown where the
+// device is taken, as if it were built there.
+void BuildDevice(LoadedFile& File, const std::string& Path, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
+                 const ExtractOptions& Options, const FileIdentity& Output) {
+  auto Built = std::make_unique<BuiltFromFile>();
+  try {
+    DeferredLog Log;
+    try {
+      // A top-level element prints at the depth of the one devices are written to.
+      const pugi::xml_node Holder = Built->Built.append_child(pugi::node_element);
+      Built->Status = ProcessFile(File, Path, Holder, MergeKeys, Settings, Options, Output);
+    } catch (...) {
+      Built->Failure = std::current_exception();
+    }
+    Built->Lines = Log.TakeLines();
+  } catch (...) {
+    if (!Built->Failure) Built->Failure = std::current_exception();
+  }
+  File.Doc.reset();
+  File.Built = std::move(Built);
+}
+
+// Load, and then the device of each file that loaded built where it was loaded (BuildDevice).
+LoadFunction BuildingDevices(LoadFunction Load, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
+                             const ExtractOptions& Options, const FileIdentity& Output) {
+  return [Load = std::move(Load), &MergeKeys, &Settings, &Options, &Output](const std::string& Path) {
+    LoadedFile File = Load(Path);
+    if (File.Doc) BuildDevice(File, Path, MergeKeys, Settings, Options, Output);
+    return File;
+  };
+}
+
 // The output file written while the devices are: each device is written
 // out, and dropped from the document, once it is complete.
 class DeviceStream {
@@ -97,8 +133,11 @@ class DeviceStream {
 
   bool Start(const pugi::xml_document& DocOut) { return Writer_.Start(DocOut); }
 
-  void WriteDevices() {
-    Writer_.Append(DevicesElement_);
+  void WriteDevices() { WriteChildrenOf(DevicesElement_); }
+
+  /// Writes the children of Element, of any document, as devices, and removes them.
+  void WriteChildrenOf(pugi::xml_node Element) {
+    Writer_.Append(Element);
     Save_->Written(Writer_.Written());
   }
 
@@ -131,6 +170,8 @@ std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut
 // reach DevicesElement, and their lines the log, in the order of the files.
 // The holders are siblings of DevicesElement, so that what is printed while a
 // device is built has the depth it has in the output (WriteDevice checks it).
+// A device built where its file was loaded waits in its own document, and is
+// written from there.
 class DevicesInOrder {
  public:
   DevicesInOrder(pugi::xml_node DevicesElement, size_t FileCount, DeviceStream* Stream)
@@ -149,18 +190,40 @@ class DevicesInOrder {
   /// File Index's device is in Holder: writes it, and every device after it
   /// that was waiting for it.
   void Built(size_t Index, pugi::xml_node Holder, std::vector<DeferredLog::Line> Lines) {
-    Held_[Index] = {Holder, std::move(Lines), true};
-    for (; Next_ < Held_.size() && Held_[Next_].Built; ++Next_) Write(Held_[Next_]);
+    Held_[Index].Holder = Holder;
+    Held_[Index].Lines = std::move(Lines);
+    WriteReady(Index);
+  }
+
+  /// File Index's device was built where the file was loaded; written as Built
+  /// says. Only for a run that streams its output.
+  void BuiltElsewhere(size_t Index, std::unique_ptr<BuiltFromFile> Device) {
+    Held_[Index].Elsewhere = std::move(Device);
+    WriteReady(Index);
   }
 
  private:
   struct HeldDevice {
     pugi::xml_node Holder;
     std::vector<DeferredLog::Line> Lines;
+    std::unique_ptr<BuiltFromFile> Elsewhere;
     bool Built = false;
   };
 
+  void WriteReady(size_t Index) {
+    Held_[Index].Built = true;
+    for (; Next_ < Held_.size() && Held_[Next_].Built; ++Next_) Write(Held_[Next_]);
+  }
+
   void Write(HeldDevice& Device) {
+    if (Device.Elsewhere) {
+      DeferredLog::Replay(Device.Elsewhere->Lines);
+      // What DevicesElement holds, its comment before the first device, goes first.
+      Stream_->WriteDevices();
+      Stream_->WriteChildrenOf(Device.Elsewhere->Built.first_child());
+      Device.Elsewhere.reset();
+      return;
+    }
     DeferredLog::Replay(Device.Lines);
     while (const pugi::xml_node Child = Device.Holder.first_child()) DevicesElement_.append_move(Child);
     Device.Holder.parent().remove_child(Device.Holder);
@@ -174,10 +237,25 @@ class DevicesInOrder {
   size_t Next_ = 0;
 };
 
+// A device built where its file was loaded (BuildDevice): held until its
+// turn, or, when its build ends the run, the exit status, or what the build
+// threw thrown again, once its lines are out. ExitDone to go on.
+int TakeBuiltDevice(size_t Index, std::unique_ptr<BuiltFromFile> Device, DevicesInOrder& Devices) {
+  if (!Device->Failure && Device->Status == ExitDone) {
+    Devices.BuiltElsewhere(Index, std::move(Device));
+    return ExitDone;
+  }
+  DeferredLog::Replay(Device->Lines);
+  if (Device->Failure) std::rethrow_exception(Device->Failure);
+  return Device->Status;
+}
+
 // Each device is built as soon as its file is loaded, whichever that is, so
 // that one large file does not hold up the loads of those after it, and the
-// document is freed at once. The exit status of the first file that ends the
-// run (ProcessFile), ExitDone when none does.
+// document is freed at once. When the output is streamed, each is built on
+// the thread that loaded its file; otherwise here, into the output document.
+// The exit status of the first file that ends the run (ProcessFile), ExitDone
+// when none does.
 int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
                  const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
                  LoadFunction Load, DeviceStream* Stream, const FileIdentity& Output) {
@@ -187,20 +265,26 @@ int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node
     Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
   }
   const MergeKeyIndex MergeKeys(MergeIn);
+  if (Stream) Load = BuildingDevices(std::move(Load), MergeKeys, Settings, Options, Output);
   FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
   DevicesInOrder Devices(DevicesElement, xmls_to_process.size(), Stream);
   for (size_t Done = 0; Done < xmls_to_process.size(); ++Done) {
     TakenFile Taken = Loader.Take();
+    if (Taken.File.Built) {
+      const int Status = TakeBuiltDevice(Taken.Index, std::move(Taken.File.Built), Devices);
+      if (Status != ExitDone) return Status;
+      continue;
+    }
     const pugi::xml_node Holder = Devices.NewHolder();
     const std::string& Path = xmls_to_process[Taken.Index];
     // A file that ends the run does so at once: its lines go out as they come.
     std::vector<DeferredLog::Line> Lines;
     int Status = ExitDone;
     if (Devices.IsNext(Taken.Index)) {
-      Status = ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
+      Status = ProcessFile(Taken.File, Path, Holder, MergeKeys, Settings, Options, Output);
     } else {
       DeferredLog Log;
-      Status = ProcessFile(std::move(Taken.File), Path, Holder, MergeKeys, Settings, Options, Output);
+      Status = ProcessFile(Taken.File, Path, Holder, MergeKeys, Settings, Options, Output);
       Lines = Log.TakeLines();
     }
     if (Status != ExitDone) {

@@ -4,6 +4,7 @@
 #include <wx/log.h>
 #include <wx/msgout.h>
 #include <wx/strconv.h>
+#include <wx/thread.h>
 #include <wx/time.h>
 
 #include <unistd.h>
@@ -81,9 +82,19 @@ void InstallByteLogging() {
   delete wxMessageOutput::Set(new wxMessageOutputStderr(stderr, wxConvISO8859_1));
 }
 
-DeferredLog::DeferredLog() : Previous_(wxLog::SetActiveTarget(this)) {}
+// wxWidgets sends what the main thread logs to the process's target, and what
+// any other thread logs to that thread's own, when it has one.
+DeferredLog::DeferredLog()
+    : OnMainThread_(wxThread::IsMain()),
+      Previous_(OnMainThread_ ? wxLog::SetActiveTarget(this) : wxLog::SetThreadActiveTarget(this)) {}
 
-DeferredLog::~DeferredLog() { wxLog::SetActiveTarget(Previous_); }
+DeferredLog::~DeferredLog() {
+  if (OnMainThread_) {
+    wxLog::SetActiveTarget(Previous_);
+  } else {
+    wxLog::SetThreadActiveTarget(Previous_);
+  }
+}
 
 void DeferredLog::DoLogRecord(wxLogLevel Level, const wxString& Text, const wxLogRecordInfo& Info) {
   Lines_.push_back({Level, Text, Info});

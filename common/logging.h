@@ -13,8 +13,8 @@
 /// The command-line parser's help and error text go the same way.
 void InstallByteLogging();
 
-/// While it lives, what the main thread logs is held instead of written; the
-/// earlier target comes back when it ends. Replay then writes the lines, in
+/// While it lives, what the thread that made it logs is held instead of
+/// written; the earlier target comes back when it ends, on the same thread. Replay then writes the lines, in
 /// order, through the target in place, each stamped with the time it is
 /// written.
 class DeferredLog : public wxLog {
@@ -40,5 +40,6 @@ class DeferredLog : public wxLog {
 
  private:
   std::vector<Line> Lines_;
+  bool OnMainThread_;
   wxLog* Previous_;
 };
