@@ -198,8 +198,17 @@ class DevicesInOrder {
   /// File Index's device was built where the file was loaded; written as Built
   /// says. Only for a run that streams its output.
   void BuiltElsewhere(size_t Index, std::unique_ptr<BuiltFromFile> Device) {
-    Held_[Index].Elsewhere = std::move(Device);
-    WriteReady(Index);
+    if (IsNext(Index)) {
+      Held_[Index].Elsewhere = std::move(Device);
+      WriteReady(Index);
+      return;
+    }
+    // A device that must wait is copied under a holder, where it shares the
+    // aggregate's pages, rather than keep a document of its own: a slow file
+    // can keep many waiting, and each document takes a page at least.
+    pugi::xml_node Holder = NewHolder();
+    for (const pugi::xml_node Child : Device->Built.first_child().children()) Holder.append_copy(Child);
+    Built(Index, Holder, std::move(Device->Lines));
   }
 
  private:
