@@ -93,23 +93,20 @@ int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node 
 // document of its own, with the lines that logs held: the loaded document is
 // then freed where it was made, and the thread that writes the devices only
 // prints them. What the build throws goes with it, to be thrown where the
-// device is taken, as if it were built there.
+// device is taken, as if it were built there. Memory running out before the
+// build begins fails the load, which the loader tries again.
 void BuildDevice(LoadedFile& File, const std::string& Path, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
                  const ExtractOptions& Options, const FileIdentity& Output) {
   auto Built = std::make_unique<BuiltFromFile>();
+  DeferredLog Log;
   try {
-    DeferredLog Log;
-    try {
-      // A top-level element prints at the depth of the one devices are written to.
-      const pugi::xml_node Holder = Built->Built.append_child(pugi::node_element);
-      Built->Status = ProcessFile(File, Path, Holder, MergeKeys, Settings, Options, Output);
-    } catch (...) {
-      Built->Failure = std::current_exception();
-    }
-    Built->Lines = Log.TakeLines();
+    // A top-level element prints at the depth of the one devices are written to.
+    const pugi::xml_node Holder = Built->Built.append_child(pugi::node_element);
+    Built->Status = ProcessFile(File, Path, Holder, MergeKeys, Settings, Options, Output);
   } catch (...) {
-    if (!Built->Failure) Built->Failure = std::current_exception();
+    Built->Failure = std::current_exception();
   }
+  Built->Lines = Log.TakeLines();
   File.Doc.reset();
   File.Built = std::move(Built);
 }
@@ -170,8 +167,8 @@ std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut
 // reach DevicesElement, and their lines the log, in the order of the files.
 // The holders are siblings of DevicesElement, so that what is printed while a
 // device is built has the depth it has in the output (WriteDevice checks it).
-// A device built where its file was loaded waits in its own document, and is
-// written from there.
+// A device built where its file was loaded is written from its own document
+// when it is next, and copied under a holder to wait otherwise.
 class DevicesInOrder {
  public:
   DevicesInOrder(pugi::xml_node DevicesElement, size_t FileCount, DeviceStream* Stream)
@@ -190,49 +187,43 @@ class DevicesInOrder {
   /// File Index's device is in Holder: writes it, and every device after it
   /// that was waiting for it.
   void Built(size_t Index, pugi::xml_node Holder, std::vector<DeferredLog::Line> Lines) {
-    Held_[Index].Holder = Holder;
-    Held_[Index].Lines = std::move(Lines);
-    WriteReady(Index);
+    Held_[Index] = {Holder, std::move(Lines), true};
+    WriteWaiting();
   }
 
   /// File Index's device was built where the file was loaded; written as Built
   /// says. Only for a run that streams its output.
   void BuiltElsewhere(size_t Index, std::unique_ptr<BuiltFromFile> Device) {
-    if (IsNext(Index)) {
-      Held_[Index].Elsewhere = std::move(Device);
-      WriteReady(Index);
+    if (!IsNext(Index)) {
+      // A device that must wait is copied under a holder, where it shares the
+      // aggregate's pages, rather than keep a document of its own: a slow file
+      // can keep many waiting, and each document takes a page at least.
+      pugi::xml_node Holder = NewHolder();
+      for (const pugi::xml_node Child : Device->Built.first_child().children()) Holder.append_copy(Child);
+      Built(Index, Holder, std::move(Device->Lines));
       return;
     }
-    // A device that must wait is copied under a holder, where it shares the
-    // aggregate's pages, rather than keep a document of its own: a slow file
-    // can keep many waiting, and each document takes a page at least.
-    pugi::xml_node Holder = NewHolder();
-    for (const pugi::xml_node Child : Device->Built.first_child().children()) Holder.append_copy(Child);
-    Built(Index, Holder, std::move(Device->Lines));
+    DeferredLog::Replay(Device->Lines);
+    // What DevicesElement holds, its comment before the first device, goes first.
+    Stream_->WriteDevices();
+    Stream_->WriteChildrenOf(Device->Built.first_child());
+    ++Next_;
+    WriteWaiting();
   }
 
  private:
   struct HeldDevice {
     pugi::xml_node Holder;
     std::vector<DeferredLog::Line> Lines;
-    std::unique_ptr<BuiltFromFile> Elsewhere;
     bool Built = false;
   };
 
-  void WriteReady(size_t Index) {
-    Held_[Index].Built = true;
+  // Writes the devices that were waiting for the ones before them, from the next on.
+  void WriteWaiting() {
     for (; Next_ < Held_.size() && Held_[Next_].Built; ++Next_) Write(Held_[Next_]);
   }
 
   void Write(HeldDevice& Device) {
-    if (Device.Elsewhere) {
-      DeferredLog::Replay(Device.Elsewhere->Lines);
-      // What DevicesElement holds, its comment before the first device, goes first.
-      Stream_->WriteDevices();
-      Stream_->WriteChildrenOf(Device.Elsewhere->Built.first_child());
-      Device.Elsewhere.reset();
-      return;
-    }
     DeferredLog::Replay(Device.Lines);
     while (const pugi::xml_node Child = Device.Holder.first_child()) DevicesElement_.append_move(Child);
     Device.Holder.parent().remove_child(Device.Holder);

@@ -74,6 +74,13 @@ class StandardErrorLog : public wxLog {
   }
 };
 
+// wxWidgets sends what the main thread logs to the process's target, and what
+// any other thread logs to that thread's own, when it has one. The target in
+// place before.
+wxLog* SetThisThreadsTarget(wxLog* Target) {
+  return wxThread::IsMain() ? wxLog::SetActiveTarget(Target) : wxLog::SetThreadActiveTarget(Target);
+}
+
 }  // namespace
 
 void InstallByteLogging() {
@@ -82,19 +89,9 @@ void InstallByteLogging() {
   delete wxMessageOutput::Set(new wxMessageOutputStderr(stderr, wxConvISO8859_1));
 }
 
-// wxWidgets sends what the main thread logs to the process's target, and what
-// any other thread logs to that thread's own, when it has one.
-DeferredLog::DeferredLog()
-    : OnMainThread_(wxThread::IsMain()),
-      Previous_(OnMainThread_ ? wxLog::SetActiveTarget(this) : wxLog::SetThreadActiveTarget(this)) {}
+DeferredLog::DeferredLog() : Previous_(SetThisThreadsTarget(this)) {}
 
-DeferredLog::~DeferredLog() {
-  if (OnMainThread_) {
-    wxLog::SetActiveTarget(Previous_);
-  } else {
-    wxLog::SetThreadActiveTarget(Previous_);
-  }
-}
+DeferredLog::~DeferredLog() { SetThisThreadsTarget(Previous_); }
 
 void DeferredLog::DoLogRecord(wxLogLevel Level, const wxString& Text, const wxLogRecordInfo& Info) {
   Lines_.push_back({Level, Text, Info});

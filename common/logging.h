@@ -14,9 +14,9 @@
 void InstallByteLogging();
 
 /// While it lives, what the thread that made it logs is held instead of
-/// written; the earlier target comes back when it ends, on the same thread. Replay then writes the lines, in
-/// order, through the target in place, each stamped with the time it is
-/// written.
+/// written; the earlier target comes back when it ends, on the same thread.
+/// Replay then writes the lines, in order, through the target in place, each
+/// stamped with the time it is written.
 class DeferredLog : public wxLog {
  public:
   struct Line {
@@ -40,6 +40,5 @@ class DeferredLog : public wxLog {
 
  private:
   std::vector<Line> Lines_;
-  bool OnMainThread_;
   wxLog* Previous_;
 };
