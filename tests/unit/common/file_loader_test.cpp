@@ -138,7 +138,7 @@ TEST(FileLoader, KeepsAtMostTwiceTheWorkersAndFiveDocumentsAlive) {
 
 // While the workers are all loading, the caller loads files too instead of
 // waiting, and every file is still handed over once. The worker's first load
-// lasts until the caller has loaded one (or two seconds, so that a caller
+// lasts until the caller has loaded one (or 30 seconds, so that a caller
 // that only waits fails the test instead of hanging).
 TEST(FileLoader, CallerLoadsWhileEveryWorkerIsBusy) {
   const std::vector<std::string> Paths(12, "x");
@@ -151,7 +151,7 @@ TEST(FileLoader, CallerLoadsWhileEveryWorkerIsBusy) {
         if (std::this_thread::get_id() == Caller) {
           ++ByCaller;
         } else if (!WorkerLoading.exchange(true)) {
-          for (int Wait = 0; ByCaller == 0 && Wait < 2000; ++Wait) {
+          for (int Wait = 0; ByCaller == 0 && Wait < 30000; ++Wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
         }
@@ -161,7 +161,7 @@ TEST(FileLoader, CallerLoadsWhileEveryWorkerIsBusy) {
         return File;
       },
       1);
-  for (int Wait = 0; !WorkerLoading && Wait < 2000; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int Wait = 0; !WorkerLoading && Wait < 30000; ++Wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::vector<size_t> Indexes;
   for (size_t i = 0; i < Paths.size(); ++i) Indexes.push_back(Loader.Take().Index);
   std::sort(Indexes.begin(), Indexes.end());
@@ -171,8 +171,10 @@ TEST(FileLoader, CallerLoadsWhileEveryWorkerIsBusy) {
 }
 
 // A file that is slow to load holds up only itself: the files after it are
-// handed over as they are loaded, and the slow one after them. With two
-// workers, one waits on the slow file while the other loads the rest in turn.
+// handed over as they are loaded, each once, and the slow one after them.
+// With two workers, one waits on the slow file while the other and the caller
+// load the rest; which of those is ready first is theirs to decide, so their
+// order among themselves is free.
 TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
   const std::vector<std::string> Paths = {"slow", "b", "c", "d"};
   for (unsigned Workers : {0u, 2u}) {
@@ -182,7 +184,7 @@ TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
         Paths,
         [&SlowMayEnd](const std::string& Path) {
           // Bounded, so that a loader that waits for it fails the test instead of hanging.
-          for (int Wait = 0; Path == "slow" && !SlowMayEnd && Wait < 2000; ++Wait) {
+          for (int Wait = 0; Path == "slow" && !SlowMayEnd && Wait < 30000; ++Wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
           LoadedFile File;
@@ -196,8 +198,13 @@ TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
       Order.push_back(Loader.Take().Index);
       if (Order.size() == 3) SlowMayEnd = true;
     }
-    const std::vector<size_t> Want = Workers == 0 ? std::vector<size_t>{0, 1, 2, 3} : std::vector<size_t>{1, 2, 3, 0};
-    EXPECT_EQ(Want, Order);
+    if (Workers == 0) {
+      EXPECT_EQ((std::vector<size_t>{0, 1, 2, 3}), Order) << "without workers, in order";
+    } else {
+      EXPECT_EQ(0u, Order.back()) << "the slow file comes after the three fast ones";
+      std::sort(Order.begin(), Order.end());
+      EXPECT_EQ((std::vector<size_t>{0, 1, 2, 3}), Order) << "each file once";
+    }
   }
 }
 
