@@ -1,9 +1,14 @@
-// tests/unit/fixtures.h: the part description files the end-to-end cases and the example hold.
+// tests/unit/fixtures.h: the part description files the end-to-end cases and the example hold,
+// and directories for a test's own files.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 /// Every "*.xml" file under a PartDescriptionFiles directory of the end-to-end
@@ -26,3 +31,27 @@ inline std::vector<std::string> FixturePartFiles() {
   std::sort(Files.begin(), Files.end());
   return Files;
 }
+
+/// A new empty directory under the test's temporary directory, of a name no
+/// other test or process holds, removed with everything in it when the value
+/// goes, whether the test passed or not.
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::string& Name) {
+    std::random_device Random;
+    do {
+      Path_ = std::filesystem::path(testing::TempDir()) / (Name + "-" + std::to_string(Random()));
+    } while (!std::filesystem::create_directory(Path_));
+  }
+  ~ScratchDirectory() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Path_, Ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& Path() const { return Path_; }
+
+ private:
+  std::filesystem::path Path_;
+};

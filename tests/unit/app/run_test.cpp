@@ -38,7 +38,6 @@ RunResult RunWith(const RunSettings& Settings, const LoadFunction& Load = nullpt
 
 // Every fixture part file, numbered, with a broken file after every fifth.
 RunSettings MakeRunDirectory(const fs::path& Dir) {
-  fs::remove_all(Dir);
   fs::create_directories(Dir / "parts");
   int Number = 0;
   for (const std::string& Path : FixturePartFiles()) {
@@ -60,7 +59,8 @@ RunSettings MakeRunDirectory(const fs::path& Dir) {
 // Loading ahead on other threads changes nothing anyone sees: the output, and
 // every message in its place, failed loads included.
 TEST(RunAggregation, LoaderThreadsChangeNothing) {
-  const fs::path Dir = fs::path(testing::TempDir()) / "run_test";
+  const ScratchDirectory Scratch("run_test");
+  const fs::path& Dir = Scratch.Path();
   RunSettings Settings = MakeRunDirectory(Dir);
   const RunResult Single = RunWith(Settings);
   EXPECT_EQ(0, Single.Status);
@@ -74,13 +74,13 @@ TEST(RunAggregation, LoaderThreadsChangeNothing) {
     EXPECT_EQ(Single.Output, Threaded.Output);
     EXPECT_EQ(Single.Log, Threaded.Log);
   }
-  fs::remove_all(Dir);
 }
 
 // A file that loads long after those behind it changes nothing either: their
 // devices are built first, and wait, with their lines, to be written after it.
 TEST(RunAggregation, AFileLoadedLastChangesNothing) {
-  const fs::path Dir = fs::path(testing::TempDir()) / "run_late_test";
+  const ScratchDirectory Scratch("run_late_test");
+  const fs::path& Dir = Scratch.Path();
   RunSettings Settings = MakeRunDirectory(Dir);
   const RunResult Single = RunWith(Settings);
   const std::string Late = (Dir / "parts" / "000.xml").string();
@@ -88,7 +88,10 @@ TEST(RunAggregation, AFileLoadedLastChangesNothing) {
   int LoadedMeanwhile = 0;
   const LoadFunction LoadLate = [&](const std::string& Path) {
     if (Path == Late) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      // Bounded, so that a run that waits for this file fails the test instead of hanging.
+      for (int Wait = 0; OthersLoaded < 4 && Wait < 30000; ++Wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
       LoadedMeanwhile = OthersLoaded;
     }
     LoadedFile File = LoadPartFile(Path, &PartDescriptionKeepRules(true));
@@ -100,15 +103,14 @@ TEST(RunAggregation, AFileLoadedLastChangesNothing) {
   EXPECT_EQ(Single.Status, Threaded.Status);
   EXPECT_EQ(Single.Output, Threaded.Output);
   EXPECT_EQ(Single.Log, Threaded.Log);
-  // Two loader threads hold at most four documents, the late one among them.
-  EXPECT_GT(LoadedMeanwhile, 3) << "the files behind the late one were loaded, and built, while it was";
-  fs::remove_all(Dir);
+  EXPECT_GE(LoadedMeanwhile, 4) << "the files behind the late one were loaded, and built, while it was";
 }
 
 // A load that throws for no fault of the file fails the run, with the reason,
 // and writes nothing: an aggregate without that file's device would be wrong.
 TEST(RunAggregation, ALoadThatThrowsFailsTheRun) {
-  const fs::path Dir = fs::path(testing::TempDir()) / "run_throw_test";
+  const ScratchDirectory Scratch("run_throw_test");
+  const fs::path& Dir = Scratch.Path();
   RunSettings Settings = MakeRunDirectory(Dir);
   Settings.LoaderThreads = 2;
   const std::string Victim = (Dir / "parts" / "001.xml").string();
@@ -121,7 +123,6 @@ TEST(RunAggregation, ALoadThatThrowsFailsTheRun) {
   EXPECT_NE(std::string::npos,
             Result.Log.find("Error: Failed to load XML file \"" + Victim + "\": the loader broke, aborting.\n"));
   EXPECT_EQ("", Result.Output) << "nothing is written";
-  fs::remove_all(Dir);
 }
 
 }  // namespace
