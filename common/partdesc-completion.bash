@@ -39,11 +39,16 @@ _partdesc_words() {
   COMPREPLY=($(compgen -W "$1" -P "$prefix" -- "$value"))
 }
 
-# The words of $1 for the last item of a comma-separated list; no blank after, for the next item.
+# The words of $1 not listed yet, for the last item of a comma-separated list; no blank after,
+# for the next item.
 _partdesc_list() {
-  local head=""
+  local head="" word unlisted="" listed=()
   [[ $value == *,* ]] && head="${value%,*},"
-  COMPREPLY=($(compgen -W "$1" -P "$prefix$head" -- "${value##*,}"))
+  IFS=, read -ra listed <<< "${head%,}"
+  for word in $1; do
+    [[ " ${listed[*]} " == *" $word "* ]] || unlisted+="$word "
+  done
+  COMPREPLY=($(compgen -W "$unlisted" -P "$prefix$head" -- "${value##*,}"))
   compopt -o nospace 2> /dev/null
 }
 
