@@ -3,9 +3,11 @@
 
 #include "app/exit_status.h"
 #include "common/arguments.h"
+#include "common/logging.h"
 #include "common/session.h"
 #include "common/version.h"
 #include "extract/wx_conversion.h"
+#include "platform/output.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -61,8 +63,8 @@ bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitSta
     std::printf("partdesc-aggregate %s\n", VersionText);
     std::string Reason;
     ExitStatus = ExitDone;
-    if (!FlushStandardOutput(Reason)) {
-      wxLogError(wxGetTranslation("Failed to write to standard output: %s."), WxBytes(Reason));
+    if (!platform::FlushStandardOutput(Reason)) {
+      LogError("Failed to write to standard output: %s.", Reason);
       ExitStatus = ExitDumpFailed;
     }
     return false;
@@ -75,7 +77,7 @@ bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitSta
   }
   Settings.quiet_b = cmdParser.Found("q");
   if (Settings.quiet_b && Settings.verbose_b) {
-    wxLogError(wxGetTranslation("Quite and Verbose can not be specified at the same time."));
+    LogError("Quite and Verbose can not be specified at the same time.");
     ExitStatus = ExitQuietAndVerbose;
     return false;
   }

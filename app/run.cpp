@@ -15,12 +15,12 @@
 #include "xml/message_text.h"
 #include "xml/print.h"
 
-#include <sys/stat.h>
+#include "platform/file.h"
+#include "platform/output.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include <cerrno>
 #include <exception>
 #include <memory>
 #include <string>
@@ -53,25 +53,25 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
 
 // The file the output path names when the run starts (links followed), so
 // that an input which is that file is never replaced by the output.
-FileIdentity OutputFile(const std::string& Path) {
-  struct stat Status;
-  if (stat(Path.c_str(), &Status) != 0) return {};
-  return {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
+platform::FileIdentity OutputFile(const std::string& Path) {
+  platform::FileStatus Status;
+  platform::SystemError Ignored;
+  if (!platform::StatusOf(Path, Status, Ignored)) return {};
+  return Status.Identity;
 }
 
 // Saving over an input would destroy it, and a later run would miss it.
-bool IsOutputFile(const FileIdentity& Input, const FileIdentity& Output, const RunSettings& Settings,
-                  const std::string& InputPath) {
+bool IsOutputFile(const platform::FileIdentity& Input, const platform::FileIdentity& Output,
+                  const RunSettings& Settings, const std::string& InputPath) {
   if (!Input.IsFile() || !(Input == Output)) return false;
-  wxLogError(wxGetTranslation("The output file \"%s\" is the input file \"%s\", aborting."),
-             WxBytes(Settings.OutputPath), WxBytes(InputPath));
+  LogError("The output file \"%s\" is the input file \"%s\", aborting.", Settings.OutputPath, InputPath);
   return true;
 }
 
 // The device of one file, built into Holder, with what that logs. The exit
 // status the run ends with for it: ExitDone to go on.
 int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
-                const RunSettings& Settings, const ExtractOptions& Options, const FileIdentity& Output) {
+                const RunSettings& Settings, const ExtractOptions& Options, const platform::FileIdentity& Output) {
   if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
   // Nothing in such a file is at fault, and an aggregate without its device would be wrong.
   if (!File.Doc && !File.Result.IsFileFault()) {
@@ -96,7 +96,7 @@ int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node 
 // device is taken, as if it were built there. Memory running out before the
 // build begins fails the load, which the loader tries again.
 void BuildDevice(LoadedFile& File, const std::string& Path, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
-                 const ExtractOptions& Options, const FileIdentity& Output) {
+                 const ExtractOptions& Options, const platform::FileIdentity& Output) {
   auto Built = std::make_unique<BuiltFromFile>();
   DeferredLog Log;
   try {
@@ -113,7 +113,7 @@ void BuildDevice(LoadedFile& File, const std::string& Path, const MergeKeyIndex&
 
 // Load, and then the device of each file that loaded built where it was loaded (BuildDevice).
 LoadFunction BuildingDevices(LoadFunction Load, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
-                             const ExtractOptions& Options, const FileIdentity& Output) {
+                             const ExtractOptions& Options, const platform::FileIdentity& Output) {
   return [Load = std::move(Load), &MergeKeys, &Settings, &Options, &Output](const std::string& Path) {
     LoadedFile File = Load(Path);
     if (File.Doc) BuildDevice(File, Path, MergeKeys, Settings, Options, Output);
@@ -126,7 +126,7 @@ LoadFunction BuildingDevices(LoadFunction Load, const MergeKeyIndex& MergeKeys, 
 class DeviceStream {
  public:
   DeviceStream(std::unique_ptr<StreamedSave> Save, pugi::xml_node DevicesElement)
-      : Save_(std::move(Save)), Writer_(Save_->File()), DevicesElement_(DevicesElement) {}
+      : Save_(std::move(Save)), Writer_(Save_->Sink()), DevicesElement_(DevicesElement) {}
 
   bool Start(const pugi::xml_document& DocOut) { return Writer_.Start(DocOut); }
 
@@ -140,7 +140,8 @@ class DeviceStream {
 
   SaveResult Finish() {
     const bool Written = Writer_.Finish(DevicesElement_);
-    return Save_->Commit(Written ? 0 : Writer_.Error() ? Writer_.Error() : EIO);
+    const platform::SystemError Error = Writer_.Error();
+    return Save_->Commit(Written ? platform::SystemError{} : Error ? Error : platform::WriteFailedError());
   }
 
  private:
@@ -258,7 +259,7 @@ int TakeBuiltDevice(size_t Index, std::unique_ptr<BuiltFromFile> Device, Devices
 // when none does.
 int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
                  const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
-                 LoadFunction Load, DeviceStream* Stream, const FileIdentity& Output) {
+                 LoadFunction Load, DeviceStream* Stream, const platform::FileIdentity& Output) {
   if (!Load) {
     // A dump shows the trees; otherwise what is only written is held as it is written.
     const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
@@ -296,20 +297,24 @@ int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node
   return ExitDone;
 }
 
-// The merge file's load; the file read is in its result.
-LoadResult LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn) {
-  const LoadResult Loaded = LoadXMLFile(Path, MergeIn);
-  if (Loaded) return Loaded;
-  ReleaseMemoryReserve();
-  wxLogError(wxGetTranslation("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help"), WxBytes(Path));
+// The merge file's load; the file read is in its result. ExitDone, or the
+// exit status of a merge file that does not load.
+int LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn, LoadResult& Loaded) {
+  Loaded = LoadInputFile(Path, MergeIn);
+  if (Loaded) return ExitDone;
+  // Nothing in the file is at fault, and an aggregate without it would be wrong.
+  if (Loaded.IsResourceShortage()) {
+    LogLoadShortage(Path, Loaded);
+    return ExitUnexpected;
+  }
+  LogError("Failed to load XML file \"%s\" to merge, aborting.\n-h gives help", Path);
   LogLoadFailure(Path, Loaded);
-  return Loaded;
+  return ExitMergeFile;
 }
 
 bool ReportSave(const SaveResult& Saved, const std::string& Path) {
   if (!Saved) {
-    ReleaseMemoryReserve();
-    wxLogError(wxGetTranslation("Failed to save XML file \"%s\"."), WxBytes(Path));
+    LogError("Failed to save XML file \"%s\".", Path);
     wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Reason));
     return false;
   }
@@ -321,8 +326,8 @@ bool ReportSave(const SaveResult& Saved, const std::string& Path) {
 // before the save, so that the earlier output file stays as it was.
 bool DumpWritten() {
   std::string Reason;
-  if (FlushStandardOutput(Reason)) return true;
-  wxLogError(wxGetTranslation("Failed to write the dump to standard output: %s."), WxBytes(Reason));
+  if (platform::FlushStandardOutput(Reason)) return true;
+  LogError("Failed to write the dump to standard output: %s.", Reason);
   return false;
 }
 
@@ -333,8 +338,7 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   if (!FindPartDescriptionFiles(Settings.ImportDir, xmls_to_process)) return ExitUnexpected;
   const int xmls_found_i = static_cast<int>(xmls_to_process.size());
   if (xmls_found_i == 0) {
-    ReleaseMemoryReserve();
-    wxLogError(wxGetTranslation("No files found to process, aborting.\n-h gives help"));
+    LogError("No files found to process, aborting.\n-h gives help");
     return ExitNoFiles;
   }
   if (!Settings.quiet_b) ReportFileCount(xmls_found_i);
@@ -342,10 +346,11 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_document DocOut;
   AppendDeclaration(DocOut);
   AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
-  const FileIdentity Output = OutputFile(Settings.OutputPath);
+  const platform::FileIdentity Output = OutputFile(Settings.OutputPath);
   pugi::xml_document MergeIn;
-  const LoadResult MergeLoaded = LoadMergeFile(Settings.MergePath, MergeIn);
-  if (!MergeLoaded) return ExitMergeFile;
+  LoadResult MergeLoaded;
+  const int MergeStatus = LoadMergeFile(Settings.MergePath, MergeIn, MergeLoaded);
+  if (MergeStatus != ExitDone) return MergeStatus;
   if (IsOutputFile(MergeLoaded.File, Output, Settings, Settings.MergePath)) return ExitSaveFailed;
   AppendComment(DocOut, "test output, this works file");
   const ExtractOptions Options = ExtractOptionsOf(Settings);
@@ -362,6 +367,8 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   }
   const SaveResult Saved =
       Stream ? Stream->Finish()
-             : SaveFile(Settings.OutputPath, [&DocOut](int File) { return WriteXMLDocument(DocOut, File); });
+             : SaveFile(Settings.OutputPath, [&DocOut](platform::ByteSink& Sink, platform::SystemError& Error) {
+                 return WriteXMLDocument(DocOut, Sink, Error);
+               });
   return ReportSave(Saved, Settings.OutputPath) ? ExitDone : ExitSaveFailed;
 }

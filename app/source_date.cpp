@@ -1,7 +1,9 @@
 // app/source_date.cpp: one fixed time stamp for every device element.
 #include "app/source_date.h"
 
+#include "common/logging.h"
 #include "extract/wx_conversion.h"
+#include "platform/clock.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -18,10 +20,10 @@ bool FormatSourceDateEpoch(const std::string& Value, std::string& Time) {
     Seconds = Seconds * 10 + static_cast<uint64_t>(c - '0');
   }
   if (Seconds > static_cast<uint64_t>(INT64_MAX)) return false;
-  const time_t Instant = static_cast<time_t>(Seconds);
-  struct tm Utc;
+  const std::time_t Instant = static_cast<std::time_t>(Seconds);
+  std::tm Utc;
   char Text[64];
-  if (!gmtime_r(&Instant, &Utc)) return false;
+  if (!platform::UtcTime(Instant, Utc)) return false;
   if (std::strftime(Text, sizeof Text, "%Y-%m-%d %H:%M:%S", &Utc) == 0) return false;
   Time = Text;
   return true;
@@ -31,8 +33,7 @@ bool ReadSourceDateEpoch(std::string& FixedAggregationTime) {
   const char* Value = std::getenv("SOURCE_DATE_EPOCH");
   if (!Value || !*Value) return true;
   if (!FormatSourceDateEpoch(Value, FixedAggregationTime)) {
-    wxLogError(wxGetTranslation("SOURCE_DATE_EPOCH \"%s\" is not a number of seconds since 1970-01-01."),
-               WxBytes(Value));
+    LogError("SOURCE_DATE_EPOCH \"%s\" is not a number of seconds since 1970-01-01.", Value);
     return false;
   }
   wxLogVerbose(wxGetTranslation("Using the time \"%s\" from SOURCE_DATE_EPOCH for every device."),

@@ -6,9 +6,11 @@
 #include "check/rules.h"
 #include "common/discover.h"
 #include "common/file_loader.h"
+#include "common/logging.h"
 #include "common/session.h"
 #include "extract/device.h"
 #include "extract/wx_conversion.h"
+#include "platform/output.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -64,7 +66,7 @@ bool CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThread
 bool CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
   pugi::xml_document MergeIn;
   ElementPlaces Places;
-  const LoadResult Loaded = LoadXMLFile(Path, MergeIn, nullptr, &Places);
+  const LoadResult Loaded = LoadInputFile(Path, MergeIn, &Places);
   if (!Loaded && !Loaded.IsFileFault()) {
     LogLoadShortage(Path, Loaded);
     return false;
@@ -83,8 +85,8 @@ bool Report(std::vector<Finding>& Findings, bool Json) {
   const std::string Text = Json ? FormatJson(Findings) : FormatGnu(Findings);
   std::fwrite(Text.data(), 1, Text.size(), stdout);
   std::string Reason;
-  if (FlushStandardOutput(Reason)) return true;
-  wxLogError(wxGetTranslation("Failed to write the report to standard output: %s."), WxBytes(Reason));
+  if (platform::FlushStandardOutput(Reason)) return true;
+  LogError("Failed to write the report to standard output: %s.", Reason);
   return false;
 }
 
@@ -109,9 +111,8 @@ size_t LeaveOut(const CheckSettings& Settings, std::vector<Finding>& Findings) {
 }
 
 void LogNoFiles(const CheckSettings& Settings) {
-  ReleaseMemoryReserve();
   const std::string Where = Settings.ImportDirGiven ? "" : " (the default import directory; give one with -I)";
-  wxLogError("%s", WxBytes("no part description files under " + Settings.ImportDir + Where));
+  LogError("no part description files under %s%s", Settings.ImportDir, Where);
 }
 
 void LogSummary(size_t Files, size_t Devices, const std::vector<Finding>& Findings, const CheckSettings& Settings,

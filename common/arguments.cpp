@@ -1,9 +1,11 @@
 // common/arguments.cpp: command-line arguments, option texts and the conventions of the checker and the comparer.
 #include "common/arguments.h"
 
+#include "common/logging.h"
 #include "common/session.h"
 #include "common/version.h"
 #include "extract/wx_conversion.h"
+#include "platform/output.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -48,8 +50,8 @@ class HeldMessages : public wxMessageOutput {
 int WriteStandardOutput(const std::string& Text) {
   std::fwrite(Text.data(), 1, Text.size(), stdout);
   std::string Reason;
-  if (FlushStandardOutput(Reason)) return 0;
-  wxLogError(wxGetTranslation("Failed to write to standard output: %s."), WxBytes(Reason));
+  if (platform::FlushStandardOutput(Reason)) return 0;
+  LogError("Failed to write to standard output: %s.", Reason);
   return 2;
 }
 

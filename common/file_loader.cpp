@@ -1,9 +1,9 @@
 // common/file_loader.cpp: worker threads that load files ahead of the caller.
 #include "common/file_loader.h"
 
+#include "common/retry.h"
+#include "platform/process.h"
 #include "xml/memory.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <exception>
@@ -26,7 +26,7 @@ LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
   } catch (const std::bad_alloc&) {
     return Failed(FailedLoad(LoadFault::OutOfMemory));
   } catch (const std::system_error& Error) {
-    return Failed(FailedLoad(LoadFault::System, "", Error.code().value()));
+    return Failed(FailedLoad(LoadFault::System, "", platform::SystemError{Error.code().value()}));
   } catch (const std::exception& Error) {
     return Failed(FailedLoad(LoadFault::Unexpected, Error.what()));
   } catch (...) {
@@ -165,13 +165,14 @@ TakenFile FileLoader::LoadNext() {
 TakenFile FileLoader::Take() {
   TakenFile Taken = Workers_.empty() ? LoadNext() : TakeLoaded();
   if (Taken.File.Result.IsResourceShortage()) {
-    // The loads under way may hold the descriptors or memory it lacked.
-    WaitForLoadsUnderWay();
-    Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
-  }
-  if (Taken.File.Result.IsResourceShortage() && !Workers_.empty()) {
-    StopWorkers();
-    Taken.File = LoadCatching(Load_, Paths_[Taken.Index]);
+    // The loads under way may hold the descriptors or memory it lacked, and
+    // then the workers and what they loaded ahead.
+    std::vector<FreeingStep> Freeing = {[this] { WaitForLoadsUnderWay(); }};
+    if (!Workers_.empty()) Freeing.push_back([this] { StopWorkers(); });
+    const std::string& Path = Paths_[Taken.Index];
+    Taken.File = RetryWhenShort(
+        std::move(Taken.File), [this, &Path] { return LoadCatching(Load_, Path); },
+        [](const LoadedFile& File) { return File.Result.IsResourceShortage(); }, Freeing);
   }
   bool WasPaused;
   {
@@ -192,8 +193,12 @@ TakenFile FileLoader::Take() {
 }
 
 unsigned DefaultLoaderThreads() {
-  cpu_set_t Cores;
-  if (sched_getaffinity(0, sizeof Cores, &Cores) != 0) return 0;
-  const int Count = CPU_COUNT(&Cores);
-  return Count > 1 ? static_cast<unsigned>(Count - 1) : 0;
+  const unsigned Cores = platform::UsableCores();
+  return Cores > 1 ? Cores - 1 : 0;
+}
+
+LoadResult LoadInputFile(const std::string& Path, pugi::xml_document& Doc, ElementPlaces* Places) {
+  const auto Load = [&] { return LoadXMLFile(Path, Doc, nullptr, Places); };
+  return RetryWhenShort(Load(), Load, [](const LoadResult& Result) { return Result.IsResourceShortage(); },
+                        {ReleaseFreeMemory});
 }

@@ -1,16 +1,20 @@
 // common/logging.cpp: wxWidgets' standard-error log target with a lossless conversion.
 #include "common/logging.h"
 
+#include "extract/wx_conversion.h"
+
 #include <wx/log.h>
 #include <wx/msgout.h>
 #include <wx/strconv.h>
 #include <wx/thread.h>
 #include <wx/time.h>
 
-#include <unistd.h>
+#include "platform/clock.h"
+#include "platform/output.h"
 
-#include <cerrno>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -27,14 +31,13 @@ class LineWriter {
   void Put(const char* Text) {
     while (*Text) Put(*Text++);
   }
+  void Put(const char* Bytes, size_t Size) {
+    for (size_t i = 0; i < Size; ++i) Put(Bytes[i]);
+  }
   // What cannot be written is dropped: losing the log is no reason to stop the run.
   void Flush() {
-    for (size_t Written = 0; Written < Used_;) {
-      const ssize_t Count = write(STDERR_FILENO, Bytes_ + Written, Used_ - Written);
-      if (Count < 0 && errno == EINTR) continue;
-      if (Count <= 0) break;
-      Written += static_cast<size_t>(Count);
-    }
+    platform::SystemError Ignored;
+    platform::StandardError().Write(Bytes_, Used_, Ignored);
     Used_ = 0;
   }
 
@@ -43,6 +46,32 @@ class LineWriter {
   size_t Used_ = 0;
 };
 
+// The time stamp a line starts with, when stamps are on.
+void PutTime(wxLongLong_t Milliseconds, LineWriter& Line) {
+  if (wxLog::GetTimestamp().empty()) return;
+  const std::time_t Seconds = static_cast<std::time_t>(Milliseconds / 1000);
+  std::tm Local;
+  char Stamp[64];
+  if (!platform::LocalTime(Seconds, Local) || std::strftime(Stamp, sizeof Stamp, TimestampFormat, &Local) == 0) return;
+  Line.Put(Stamp);
+  Line.Put(": ");
+}
+
+// Calls Put with each literal piece of Format and each of Values in turn.
+template <typename Putter>
+void PutFormatted(const char* Format, std::initializer_list<LineValue> Values, const Putter& Put) {
+  const LineValue* Next = Values.begin();
+  for (const char* Piece = Format; *Piece;) {
+    const char* const Mark = std::strstr(Piece, "%s");
+    const size_t Literal = Mark ? static_cast<size_t>(Mark - Piece) : std::strlen(Piece);
+    Put(Piece, Literal);
+    if (!Mark) break;
+    if (Next != Values.end()) Put(Next->Bytes(), Next->Size());
+    if (Next != Values.end()) ++Next;
+    Piece = Mark + 2;
+  }
+}
+
 // The log target: each line written straight to standard error, a byte for
 // each character, without taking memory, so that the line that says memory
 // ran out can still be written.
@@ -50,7 +79,7 @@ class StandardErrorLog : public wxLog {
  protected:
   void DoLogRecord(wxLogLevel Level, const wxString& Text, const wxLogRecordInfo& Info) override {
     LineWriter Line;
-    if (!wxLog::GetTimestamp().empty()) PutTime(Info.timestampMS, Line);
+    PutTime(Info.timestampMS, Line);
     if (Level == wxLOG_Error) Line.Put("Error: ");
     if (Level == wxLOG_Warning) Line.Put("Warning: ");
     // Characters U+0000 to U+00FF, as WxBytes made them, are those bytes. The
@@ -62,16 +91,6 @@ class StandardErrorLog : public wxLog {
     Line.Put('\n');
     Line.Flush();
   }
-
- private:
-  static void PutTime(wxLongLong_t Milliseconds, LineWriter& Line) {
-    const time_t Seconds = static_cast<time_t>(Milliseconds / 1000);
-    struct tm Local;
-    char Stamp[64];
-    if (!localtime_r(&Seconds, &Local) || std::strftime(Stamp, sizeof Stamp, TimestampFormat, &Local) == 0) return;
-    Line.Put(Stamp);
-    Line.Put(": ");
-  }
 };
 
 // wxWidgets sends what the main thread logs to the process's target, and what
@@ -81,11 +100,22 @@ wxLog* SetThisThreadsTarget(wxLog* Target) {
   return wxThread::IsMain() ? wxLog::SetActiveTarget(Target) : wxLog::SetThreadActiveTarget(Target);
 }
 
+// Memory set aside at start and given back before an error line is made.
+std::atomic<void*> MemoryReserve{nullptr};
+
+// The target that writes lines at once; set once, before any thread starts.
+wxLog* ByteLog = nullptr;
+
 }  // namespace
+
+void SetAsideMemoryReserve() { MemoryReserve = std::malloc(256 << 10); }
+
+void ReleaseMemoryReserve() { std::free(MemoryReserve.exchange(nullptr)); }
 
 void InstallByteLogging() {
   wxLog::SetTimestamp(TimestampFormat);
-  delete wxLog::SetActiveTarget(new StandardErrorLog);
+  ByteLog = new StandardErrorLog;
+  delete wxLog::SetActiveTarget(ByteLog);
   delete wxMessageOutput::Set(new wxMessageOutputStderr(stderr, wxConvISO8859_1));
 }
 
@@ -106,4 +136,20 @@ void DeferredLog::Replay(const std::vector<Line>& Lines) {
 #endif
     wxLog::OnLog(Held.Level, Held.Text, Info);
   }
+}
+
+void LogErrorLine(const char* Format, std::initializer_list<LineValue> Values) {
+  ReleaseMemoryReserve();
+  if (ByteLog && wxThread::IsMain() && wxLog::GetActiveTarget() == ByteLog) {
+    LineWriter Line;
+    PutTime(wxGetUTCTimeMillis().GetValue(), Line);
+    Line.Put("Error: ");
+    PutFormatted(Format, Values, [&Line](const char* Bytes, size_t Size) { Line.Put(Bytes, Size); });
+    Line.Put('\n');
+    Line.Flush();
+    return;
+  }
+  std::string Text;
+  PutFormatted(Format, Values, [&Text](const char* Bytes, size_t Size) { Text.append(Bytes, Size); });
+  wxLog::OnLog(wxLOG_Error, WxBytes(Text), wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
 }

@@ -3,6 +3,9 @@
 
 #include <wx/log.h>
 
+#include <cstring>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,40 @@
 /// written without taking memory, and dropped when they cannot be written.
 /// The command-line parser's help and error text go the same way.
 void InstallByteLogging();
+
+/// Sets memory aside at start, for the error line of a run that ran out of
+/// memory to be made with: LogError gives it back first.
+void SetAsideMemoryReserve();
+
+/// Gives back the memory set aside, once, from any thread.
+void ReleaseMemoryReserve();
+
+/// A value put into an error line: bytes as they are, taken where they lie.
+class LineValue {
+ public:
+  LineValue(const std::string& Text) : Bytes_(Text.data()), Size_(Text.size()) {}  // NOLINT: implicit on purpose
+  LineValue(const char* Text) : Bytes_(Text), Size_(std::strlen(Text)) {}          // NOLINT: implicit on purpose
+  const char* Bytes() const { return Bytes_; }
+  size_t Size() const { return Size_; }
+
+ private:
+  const char* Bytes_;
+  size_t Size_;
+};
+
+/// The error line Format gives with each "%s" replaced by the next of
+/// Values, after the memory set aside is given back. Where log lines are
+/// written at once (the main thread, the standard-error target) the line is
+/// made and written without taking memory and without wxWidgets' formatting,
+/// so that the line that says memory ran out can always be written; anywhere
+/// else it goes through the thread's target as wxLogError would send it.
+/// Every error line goes this way: an error ends the run.
+void LogErrorLine(const char* Format, std::initializer_list<LineValue> Values);
+
+template <typename... Values>
+void LogError(const char* Format, const Values&... Arguments) {
+  LogErrorLine(Format, {LineValue(Arguments)...});
+}
 
 /// While it lives, what the thread that made it logs is held instead of
 /// written; the earlier target comes back when it ends, on the same thread.

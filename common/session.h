@@ -9,13 +9,10 @@
 #include <functional>
 #include <string>
 
-/// Makes the process safe to write output from, whatever it was started with;
-/// call first in main. A standard descriptor that was closed is opened on
-/// /dev/null for reading only: no file the program opens can then take its
-/// number, so log lines never land in the output, and writes to it still
-/// fail as they would have. SIGPIPE and SIGXFSZ are ignored, so that a reader
-/// going away or a file size limit makes a write fail and be handled rather
-/// than end the process. A crash writes an error line first.
+/// Makes the process safe to write output from, whatever it was started with
+/// (platform::PrepareStandardStreams), sets memory aside for an error line,
+/// keeps thread stacks small, and has a crash write an error line first. Call
+/// first in main.
 void PrepareProcess();
 
 /// Sets malloc up for a program that loads documents on several threads and
@@ -23,10 +20,6 @@ void PrepareProcess();
 /// for the next request), then has documents take their pages from the pool
 /// (UseDocumentMemory). Call in main, after PrepareProcess.
 void SetUpProcessMemory();
-
-/// Gives back the memory PrepareProcess set aside, so that what fails for want
-/// of memory can still be logged. Call before logging such a failure.
-void ReleaseMemoryReserve();
 
 /// The error line for a file that did not load through no fault of its own
 /// (Result is no file fault: memory or descriptors ran out even when it was
@@ -36,11 +29,6 @@ void LogLoadShortage(const std::string& Path, const LoadResult& Result);
 /// An error line "Unexpected failure: What, aborting.", or a fixed one written
 /// straight to standard error when not even that can be made.
 void LogUnexpectedFailure(const char* What);
-
-/// Flushes standard output. False when anything written to it since the
-/// start failed (a closed descriptor, a full disk, a reader gone), with Reason
-/// the system's error text.
-[[nodiscard]] bool FlushStandardOutput(std::string& Reason);
 
 /// While it lives, wxWidgets is initialised (after the build-options check,
 /// without the command line, which the programs' parsers read bytes intact)

@@ -2,6 +2,7 @@
 #include "diff/aggregate.h"
 
 #include "common/file_loader.h"
+#include "common/logging.h"
 #include "common/session.h"
 #include "extract/wx_conversion.h"
 #include "xml/message_text.h"
@@ -25,8 +26,7 @@ bool Loaded(const std::string& Path, const LoadedFile& File) {
     LogLoadShortage(Path, File.Result);
     return false;
   }
-  wxLogError(wxGetTranslation("Failed to load XML file \"%s\": %s."), WxBytes(OneLine(Path)),
-             WxBytes(FaultPlace(File.Result) + File.Result.Reason));
+  LogError("Failed to load XML file \"%s\": %s.", OneLine(Path), FaultPlace(File.Result) + File.Result.Reason);
   return false;
 }
 
@@ -48,9 +48,10 @@ bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& 
     if (Top.type() == pugi::node_element) Tops.push_back(Top);
   }
   if (Tops.size() != 2 || std::string(Tops[0].name()) != "Configuration" || std::string(Tops[1].name()) != "Devices") {
-    wxLogError(wxGetTranslation("\"%s\" is not an aggregate document: its top-level elements are %s, not "
-                                "Configuration and Devices."),
-               WxBytes(OneLine(Path)), WxBytes(TopLevelNames(*File.Doc)));
+    LogError(
+        "\"%s\" is not an aggregate document: its top-level elements are %s, not "
+        "Configuration and Devices.",
+        OneLine(Path), TopLevelNames(*File.Doc));
     return false;
   }
   Aggregate.Path = Path;

@@ -1,11 +1,13 @@
 // diff/run.cpp: the comparer's run, from the two paths to the report.
 #include "diff/run.h"
 
+#include "common/logging.h"
 #include "common/session.h"
 #include "diff/aggregate.h"
 #include "diff/compare.h"
 #include "diff/exit_status.h"
 #include "extract/wx_conversion.h"
+#include "platform/output.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -18,8 +20,8 @@ namespace {
 bool Report(const std::string& Text) {
   std::fwrite(Text.data(), 1, Text.size(), stdout);
   std::string Reason;
-  if (FlushStandardOutput(Reason)) return true;
-  wxLogError(wxGetTranslation("Failed to write the report to standard output: %s."), WxBytes(Reason));
+  if (platform::FlushStandardOutput(Reason)) return true;
+  LogError("Failed to write the report to standard output: %s.", Reason);
   return false;
 }
 

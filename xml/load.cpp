@@ -6,14 +6,11 @@
 #include "xml/memory.h"
 #include "xml/reader.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file.h"
+#include "platform/memory.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -102,51 +99,42 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   return FailedAt(Text, C.Failure);
 }
 
-LoadResult SystemFailure(int Error) { return FailedLoad(LoadFault::System, "", Error); }
-
 // The most one file may take: a buffer of its size and a tree several times
 // larger must fit in the memory the process may use, so that a huge or sparse
 // file fails at once instead of filling memory and swap first. Found once
 // for the process rather than with three system calls for every file.
 uint64_t LargestFile() {
-  static const uint64_t Largest = [] {
-    uint64_t Memory = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    for (int Resource : {RLIMIT_AS, RLIMIT_DATA}) {
-      struct rlimit Limit;
-      if (getrlimit(Resource, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY) {
-        Memory = std::min<uint64_t>(Memory, Limit.rlim_cur);
-      }
-    }
-    return Memory / 4;
-  }();
+  static const uint64_t Largest = platform::MemoryProcessMayUse() / 4;
   return Largest;
 }
 
-// Reads the open file of Status into Buffer, NUL-terminated, when it is a
-// regular file; Size excludes the terminator. A file that grows meanwhile is
-// read up to the size it had.
-LoadResult ReadRegularFile(int File, const struct stat& Status, ByteBlock& Buffer, size_t& Size) {
-  if (!S_ISREG(Status.st_mode)) return FailedLoad(LoadFault::NotRegularFile);
-  if (static_cast<uint64_t>(Status.st_size) > LargestFile()) return FailedLoad(LoadFault::TooLarge);
-  const size_t Capacity = static_cast<size_t>(Status.st_size);
-  Buffer = AllocateBytes(Capacity + Padding);
-  if (!Buffer) return FailedLoad(LoadFault::OutOfMemory);
-  Size = 0;
-  while (Size < Capacity) {
-    const ssize_t Read = read(File, Buffer.get() + Size, Capacity - Size);
-    if (Read == 0) break;
-    if (Read < 0 && errno != EINTR) return SystemFailure(errno);
-    if (Read > 0) Size += static_cast<size_t>(Read);
+LoadResult ReadFailure(const platform::FileRead& Read) {
+  switch (Read.Fault) {
+    case platform::ReadFault::None:
+      break;
+    case platform::ReadFault::System:
+      return FailedLoad(LoadFault::System, "", Read.Error);
+    case platform::ReadFault::NotRegular:
+      return FailedLoad(LoadFault::NotRegularFile);
+    case platform::ReadFault::TooLarge:
+      return FailedLoad(LoadFault::TooLarge);
+    case platform::ReadFault::OutOfMemory:
+      return FailedLoad(LoadFault::OutOfMemory);
   }
-  std::memset(Buffer.get() + Size, 0, Padding);
   return Loaded();
 }
 
-LoadResult ReadOpenFile(int File, ByteBlock& Buffer, size_t& Size) {
-  struct stat Status;
-  if (fstat(File, &Status) != 0) return SystemFailure(errno);
-  LoadResult Result = ReadRegularFile(File, Status, Buffer, Size);
-  Result.File = {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
+// Reads the regular file Path into Buffer, NUL-padded after its Size bytes.
+LoadResult ReadFile(const std::string& Path, ByteBlock& Buffer, size_t& Size) {
+  const platform::FileRead Read = platform::ReadWholeFile(Path, LargestFile(), [&Buffer](size_t Capacity) {
+    Buffer = AllocateBytes(Capacity + Padding);
+    return Buffer.get();
+  });
+  LoadResult Result = ReadFailure(Read);
+  Result.File = Read.Identity;
+  if (!Result) return Result;
+  Size = Read.Size;
+  std::memset(Buffer.get() + Size, 0, Padding);
   return Result;
 }
 
@@ -155,14 +143,9 @@ LoadResult ReadOpenFile(int File, ByteBlock& Buffer, size_t& Size) {
 LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
                        ElementPlaces* Places) {
   Doc.reset();
-  // Non-blocking, so that opening a FIFO or device never waits; only a
-  // regular file is read.
-  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (File < 0) return SystemFailure(errno);
   ByteBlock Buffer;
   size_t Size = 0;
-  const LoadResult Read = ReadOpenFile(File, Buffer, Size);
-  close(File);
+  const LoadResult Read = ReadFile(Path, Buffer, Size);
   if (!Read) return Read;
   LoadResult Parsed = LoadBuffer(Buffer.get(), Size, Doc, Keep, Places, ScanPath::Best);
   Parsed.File = Read.File;
@@ -182,20 +165,17 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
 }
 
 bool LoadResult::IsResourceShortage() const {
-  if (Fault == LoadFault::OutOfMemory) return true;
-  if (Fault != LoadFault::System) return false;
-  return SystemError == EMFILE || SystemError == ENFILE || SystemError == ENOMEM || SystemError == EINTR ||
-         SystemError == EAGAIN || SystemError == ENOBUFS;
+  return Fault == LoadFault::OutOfMemory || (Fault == LoadFault::System && System.IsShortage());
 }
 
 // The reason text of each fault: the words a user reads after the path.
-LoadResult FailedLoad(LoadFault Fault, std::string Detail, int SystemError) {
+LoadResult FailedLoad(LoadFault Fault, std::string Detail, platform::SystemError System) {
   LoadResult Result;
   Result.Fault = Fault;
-  Result.SystemError = SystemError;
+  Result.System = System;
   switch (Fault) {
     case LoadFault::System:
-      Result.Reason = std::strerror(SystemError);
+      Result.Reason = System.Text();
       break;
     case LoadFault::NotRegularFile:
       Result.Reason = "not a regular file";

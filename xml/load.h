@@ -2,6 +2,8 @@
 // classic TinyXML loader builds (condensed texts, every byte kept as it is).
 #pragma once
 
+#include "platform/error.h"
+#include "platform/file.h"
 #include "xml/scan_path.h"
 
 #include <pugixml.hpp>
@@ -73,20 +75,10 @@ struct KeepRule {
   }
 };
 
-/// Which file a load read: its device and inode numbers, 0 and 0 when no file
-/// was opened (a string, or a path that does not open).
-struct FileIdentity {
-  uint64_t Device = 0;
-  uint64_t Inode = 0;
-
-  bool IsFile() const { return Device != 0 || Inode != 0; }
-  bool operator==(const FileIdentity& Other) const { return Device == Other.Device && Inode == Other.Inode; }
-};
-
 /// Why a load failed.
 enum class LoadFault {
   None,            // it loaded
-  System,          // the system could not open or read it; SystemError says why
+  System,          // the system could not open or read it; System says why
   NotRegularFile,  // a directory, FIFO, device or socket
   Empty,
   TooLarge,     // larger than the memory the process may use at all
@@ -100,11 +92,11 @@ enum class LoadFault {
 struct LoadResult {
   bool Loaded = false;
   LoadFault Fault = LoadFault::None;
-  int SystemError = 0;       // errno, for LoadFault::System
-  std::string Reason;        // a short phrase in plain words; "" when loaded
-  unsigned long Line = 0;    // 1-based; 0 when the fault has no place in the file
-  unsigned long Column = 0;  // 1-based, counted in bytes
-  FileIdentity File;         // the file read, whether it loaded or not
+  platform::SystemError System;  // for LoadFault::System
+  std::string Reason;            // a short phrase in plain words; "" when loaded
+  unsigned long Line = 0;        // 1-based; 0 when the fault has no place in the file
+  unsigned long Column = 0;      // 1-based, counted in bytes
+  platform::FileIdentity File;   // the file read, whether it loaded or not; none for a string
 
   explicit operator bool() const { return Loaded; }
 
@@ -118,8 +110,8 @@ struct LoadResult {
 };
 
 /// A failed load of Fault; Detail is the reason for Malformed and Unexpected,
-/// SystemError the errno for System. The reason text follows from these.
-LoadResult FailedLoad(LoadFault Fault, std::string Detail = "", int SystemError = 0);
+/// System the error for System. The reason text follows from these.
+LoadResult FailedLoad(LoadFault Fault, std::string Detail = "", platform::SystemError System = {});
 
 namespace xml_reader {
 class PlaceRecorder;

@@ -1,9 +1,9 @@
 // xml/memory.cpp: where pugixml documents and large buffers take their memory from.
 #include "xml/memory.h"
 
-#include <malloc.h>
+#include "platform/memory.h"
+
 #include <sanitizer/asan_interface.h>
-#include <sys/mman.h>
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -14,30 +14,12 @@
 
 namespace {
 
-// The size of a huge page. The kernel backs with huge pages only the ones
-// that lie wholly in a mapping, so mappings start on this boundary and span
+// The size of a huge page. The system backs with huge pages only the ones
+// that lie wholly in a region, so regions start on this boundary and span
 // whole ones.
-constexpr size_t HugePageSize = size_t{2} << 20;
+constexpr size_t HugePageSize = platform::RegionAlignment;
 
 size_t WholeHugePages(size_t Size) { return (Size + HugePageSize - 1) / HugePageSize * HugePageSize; }
-
-// Size bytes, a multiple of HugePageSize, mapped on a HugePageSize boundary:
-// a huge page more is mapped, and what lies outside the boundaries given back.
-char* MapAligned(size_t Size) {
-  if (Size > SIZE_MAX - HugePageSize) return nullptr;
-  const size_t Length = Size + HugePageSize;
-  void* const Mapped = mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (Mapped == MAP_FAILED) return nullptr;
-  char* const Start = static_cast<char*>(Mapped);
-  char* const End = Start + Length;
-  char* const Aligned = Start + (HugePageSize - reinterpret_cast<uintptr_t>(Start) % HugePageSize) % HugePageSize;
-  if (Aligned > Start) munmap(Start, static_cast<size_t>(Aligned - Start));
-  if (Aligned + Size < End) munmap(Aligned + Size, static_cast<size_t>(End - Aligned - Size));
-  // Without transparent huge pages this fails, and the bytes are served in
-  // small pages like any others.
-  madvise(Aligned, Size, MADV_HUGEPAGE);
-  return Aligned;
-}
 
 // Every block pugixml is given starts with a header saying where it came
 // from, so that a free needs no search and no lock for memory malloc gave.
@@ -97,7 +79,7 @@ class PagePool {
       if (IsReleasable(Region->first)) {
         // Addresses given back may be mapped again for anything.
         ASAN_UNPOISON_MEMORY_REGION(Region->first, HugePageSize);
-        munmap(Region->first, HugePageSize);
+        platform::UnmapRegion(Region->first, HugePageSize);
         Region = RegionInUse_.erase(Region);
       } else {
         ++Region;
@@ -121,12 +103,12 @@ class PagePool {
 
   char* Carve() {
     if (static_cast<size_t>(End_ - Next_) < SlotSize) {
-      char* const Region = MapAligned(HugePageSize);
+      char* const Region = platform::MapRegion(HugePageSize);
       if (!Region) return nullptr;
       try {
         RegionInUse_.emplace(Region, 0);
       } catch (const std::bad_alloc&) {
-        munmap(Region, HugePageSize);
+        platform::UnmapRegion(Region, HugePageSize);
         return nullptr;
       }
       Next_ = Region;
@@ -213,25 +195,22 @@ size_t DocumentPagesInUse() { return Pool().InUse(); }
 
 void ReleaseFreeMemory() {
   Pool().ReleaseFree();
-  malloc_trim(0);
+  platform::TrimFreeMemory();
 }
 
-char* MapBytes(size_t Size) { return Size > SIZE_MAX - 2 * HugePageSize ? nullptr : MapAligned(WholeHugePages(Size)); }
+char* MapBytes(size_t Size) {
+  return Size > SIZE_MAX - 2 * HugePageSize ? nullptr : platform::MapRegion(WholeHugePages(Size));
+}
 
 char* RemapBytes(char* Bytes, size_t Size, size_t NewSize) {
   const size_t Mapped = WholeHugePages(Size);
   if (NewSize > SIZE_MAX - 2 * HugePageSize) return nullptr;
   const size_t NewMapped = WholeHugePages(NewSize);
   if (NewMapped <= Mapped) return Bytes;
-  // Grown where it lies when the addresses after it are free, else moved;
-  // either way the system never holds the old and the new size at once.
-  void* const Moved = mremap(Bytes, Mapped, NewMapped, MREMAP_MAYMOVE);
-  if (Moved == MAP_FAILED) return nullptr;
-  madvise(Moved, NewMapped, MADV_HUGEPAGE);
-  return static_cast<char*>(Moved);
+  return platform::GrowRegion(Bytes, Mapped, NewMapped);
 }
 
-void UnmapBytes(char* Bytes, size_t Size) { munmap(Bytes, WholeHugePages(Size)); }
+void UnmapBytes(char* Bytes, size_t Size) { platform::UnmapRegion(Bytes, WholeHugePages(Size)); }
 
 void FreeBytes::operator()(char* Bytes) const {
   if (Mapped > 0) {

@@ -8,11 +8,8 @@
 #include "xml/byte_classes.h"
 #include "xml/scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -22,13 +19,13 @@ namespace {
 // whole document is never held as text.
 struct Output {
   PrintBuffer Text;
-  int File = -1;  // -1: everything stays in Text
+  platform::ByteSink* Sink = nullptr;  // null: everything stays in Text
   bool Failed = false;
-  uint64_t Written = 0;  // bytes handed to File
-  int Error = 0;         // why the write that failed did, as errno said
+  uint64_t Written = 0;         // bytes handed to Sink
+  platform::SystemError Error;  // why the write that failed did
 
   void Put(const char* p, size_t Size) {
-    if (Text.Room() < Size && File >= 0 && Size >= PieceSize) return PutPast(p, Size);
+    if (Text.Room() < Size && Sink && Size >= PieceSize) return PutPast(p, Size);
     Text.Append(p, Size);
   }
   void Put(const char* p) { Put(p, std::strlen(p)); }
@@ -55,21 +52,13 @@ struct Output {
     Write(p, Size);
   }
 
-  void Write(const char* p, size_t Left) {
-    if (Failed) return;
-    while (Left > 0) {
-      errno = 0;
-      const ssize_t Count = write(File, p, Left);
-      if (Count < 0 && errno == EINTR) continue;
-      if (Count <= 0) {
-        Failed = true;
-        Error = errno ? errno : EIO;
-        return;
-      }
-      p += Count;
-      Left -= static_cast<size_t>(Count);
-      Written += static_cast<uint64_t>(Count);
+  void Write(const char* p, size_t Size) {
+    if (Failed || Size == 0) return;
+    if (!Sink->Write(p, Size, Error)) {
+      Failed = true;
+      return;
     }
+    Written += Size;
   }
 
   void Drain() {
@@ -79,7 +68,7 @@ struct Output {
 
   // Called between nodes, where a piece may end.
   void MayDrain() {
-    if (File >= 0 && Text.Size() >= PieceSize) Drain();
+    if (Sink && Text.Size() >= PieceSize) Drain();
   }
 
   static constexpr size_t PieceSize = 1u << 16;
@@ -416,11 +405,12 @@ std::string PrintXMLDocument(const pugi::xml_document& Doc) {
   return Out;
 }
 
-bool WriteXMLDocument(const pugi::xml_document& Doc, int File) {
+bool WriteXMLDocument(const pugi::xml_document& Doc, platform::ByteSink& Sink, platform::SystemError& Error) {
   Output Printed;
-  Printed.File = File;
+  Printed.Sink = &Sink;
   PrintNode(Doc, pugi::node_document, 0, Printed);
   Printed.Drain();
+  Error = Printed.Error;
   return !Printed.Failed;
 }
 
@@ -428,7 +418,9 @@ struct DocumentWriter::State {
   Output Out;
 };
 
-DocumentWriter::DocumentWriter(int File) : State_(std::make_unique<State>()) { State_->Out.File = File; }
+DocumentWriter::DocumentWriter(platform::ByteSink& Sink) : State_(std::make_unique<State>()) {
+  State_->Out.Sink = &Sink;
+}
 
 DocumentWriter::~DocumentWriter() = default;
 
@@ -466,4 +458,4 @@ bool DocumentWriter::Finish(pugi::xml_node Element) {
 
 uint64_t DocumentWriter::Written() const { return State_->Out.Written; }
 
-int DocumentWriter::Error() const { return State_->Out.Error; }
+platform::SystemError DocumentWriter::Error() const { return State_->Out.Error; }

@@ -1,6 +1,7 @@
 // xml/print.h: print documents as the classic TinyXML printer lays them out.
 #pragma once
 
+#include "platform/output.h"
 #include "xml/memory.h"
 
 #include <pugixml.hpp>
@@ -93,11 +94,12 @@ void PrintXML(const pugi::xml_node& Node, unsigned Depth, std::string& Out);
 /// The whole document as it is saved to a file.
 std::string PrintXMLDocument(const pugi::xml_document& Doc);
 
-/// Writes the whole document to the open file descriptor File, in pieces of
-/// about 64 KB. False when a write fails.
-[[nodiscard]] bool WriteXMLDocument(const pugi::xml_document& Doc, int File);
+/// Writes the whole document to Sink, in pieces of about 64 KB. False, with
+/// Error, when a write fails.
+[[nodiscard]] bool WriteXMLDocument(const pugi::xml_document& Doc, platform::ByteSink& Sink,
+                                    platform::SystemError& Error);
 
-/// Writes a document to the open file File while its last top-level node, an
+/// Writes a document to Sink while its last top-level node, an
 /// element, is still being filled: Start writes everything before that
 /// element's children, Append each child once it is complete, and Finish the
 /// rest, in pieces of about 64 KB. The file then holds what WriteXMLDocument
@@ -105,7 +107,7 @@ std::string PrintXMLDocument(const pugi::xml_document& Doc);
 /// held whole.
 class DocumentWriter {
  public:
-  explicit DocumentWriter(int File);
+  explicit DocumentWriter(platform::ByteSink& Sink);
   ~DocumentWriter();
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
@@ -124,10 +126,10 @@ class DocumentWriter {
   /// False when a write failed, now or earlier; Error then says why.
   [[nodiscard]] bool Finish(pugi::xml_node Element);
 
-  /// Bytes written to the file so far.
+  /// Bytes written to the sink so far.
   uint64_t Written() const;
-  /// The errno of the write that failed; 0 while none has.
-  int Error() const;
+  /// Why the write that failed did; none while none has.
+  platform::SystemError Error() const;
 
  private:
   struct State;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -29,7 +28,7 @@ class FakeLoads {
     if (Path == "throw") throw std::runtime_error("broken loader");
     LoadedFile File;
     if (Path == "short" && Attempt == 1) {
-      File.Result = FailedLoad(LoadFault::System, "", EMFILE);
+      File.Result = FailedLoad(LoadFault::System, "", platform::TooManyFilesError());
       return File;
     }
     File.Doc = std::make_unique<pugi::xml_document>();

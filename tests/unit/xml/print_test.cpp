@@ -1,19 +1,36 @@
 // tests/unit/xml/print_test.cpp: trees built in code print as the saved aggregate document must.
 #include "xml/print.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
+
+// A sink that keeps what is written, a piece at a time as it comes, and
+// fails every write once Room bytes are written, with Failure.
+class StringSink : public platform::ByteSink {
+ public:
+  explicit StringSink(size_t Room = SIZE_MAX, platform::SystemError Failure = platform::WriteFailedError())
+      : Room_(Room), Failure_(Failure) {}
+  bool Write(const char* Bytes, size_t Size, platform::SystemError& Error) override {
+    if (Size > Room_ - Text.size()) {
+      Error = Failure_;
+      return false;
+    }
+    Text.append(Bytes, Size);
+    Pieces.push_back(Size);
+    return true;
+  }
+  std::string Text;
+  std::vector<size_t> Pieces;
+
+ private:
+  size_t Room_;
+  platform::SystemError Failure_;
+};
 
 TEST(PrintXML, BuiltTreeLayout) {
   pugi::xml_document Doc;
@@ -53,7 +70,7 @@ TEST(PrintXML, CharacterReferenceTextIsEscaped) {
   EXPECT_EQ("<a>&amp;#x41;</a>\n", PrintXMLDocument(Doc));
 }
 
-// Written in pieces, the file holds exactly the printed text; a failed write is reported.
+// Written in pieces, the sink gets exactly the printed text; a failed write is reported with its reason.
 TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
   pugi::xml_document Doc;
   pugi::xml_node Devices = Doc.append_child("Devices");
@@ -71,35 +88,22 @@ TEST(WriteXMLDocument, PiecesMakeTheWholeText) {
   const std::string Want = PrintXMLDocument(Doc);
   ASSERT_GT(Want.size(), 200000u);
 
-  const std::string Path = testing::TempDir() + "/print_test_pieces.xml";
-  const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(File, 0);
-  EXPECT_TRUE(WriteXMLDocument(Doc, File));
-  close(File);
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Got;
-  Got << In.rdbuf();
-  EXPECT_EQ(Want, Got.str());
-  std::remove(Path.c_str());
+  StringSink Sink;
+  platform::SystemError Error;
+  EXPECT_TRUE(WriteXMLDocument(Doc, Sink, Error));
+  EXPECT_EQ(Want, Sink.Text);
+  EXPECT_FALSE(Error);
+  EXPECT_GT(Sink.Pieces.size(), 10u) << "written in pieces, never held whole";
 
-  const int Full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(Full, 0);
-  EXPECT_FALSE(WriteXMLDocument(Doc, Full));
-  close(Full);
+  StringSink Full(1000, platform::OutOfMemoryError());
+  EXPECT_FALSE(WriteXMLDocument(Doc, Full, Error));
+  EXPECT_EQ(platform::OutOfMemoryError().Code, Error.Code) << "the sink's reason";
 }
 
-std::string ReadBack(const std::string& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Text;
-  Text << In.rdbuf();
-  return Text.str();
-}
-
-// Written while its last element is filled, a child at a time, the file holds
+// Written while its last element is filled, a child at a time, the sink gets
 // what the whole document writes, pieces and long texts included; the element
 // never holds more than the children added since the last Append.
 TEST(DocumentWriter, WritesWhatTheWholeDocumentWrites) {
-  const std::string Path = testing::TempDir() + "/print_test_streamed.xml";
   for (const int Children : {0, 1, 3, 3000}) {
     pugi::xml_document Streamed, Whole;
     for (pugi::xml_document* Doc : {&Streamed, &Whole}) {
@@ -109,9 +113,8 @@ TEST(DocumentWriter, WritesWhatTheWholeDocumentWrites) {
       Devices.append_attribute("n") = "x\"y";
       Devices.append_child(pugi::node_comment).set_value("devices");
     }
-    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(File, 0);
-    DocumentWriter Writer(File);
+    StringSink Sink;
+    DocumentWriter Writer(Sink);
     ASSERT_TRUE(Writer.Start(Streamed));
     pugi::xml_node Devices = Streamed.last_child();
     for (int i = 0; i < Children; ++i) {
@@ -125,13 +128,11 @@ TEST(DocumentWriter, WritesWhatTheWholeDocumentWrites) {
       ASSERT_FALSE(Devices.first_child()) << "at " << i;
     }
     EXPECT_TRUE(Writer.Finish(Devices));
-    EXPECT_EQ(0, Writer.Error());
-    close(File);
+    EXPECT_FALSE(Writer.Error());
     const std::string Want = PrintXMLDocument(Whole);
-    EXPECT_EQ(Want, ReadBack(Path)) << Children << " children";
+    EXPECT_EQ(Want, Sink.Text) << Children << " children";
     EXPECT_EQ(Want.size(), Writer.Written());
   }
-  std::remove(Path.c_str());
 }
 
 // Start refuses a document whose last element would print otherwise once its
@@ -142,19 +143,19 @@ TEST(DocumentWriter, RefusesOtherLayoutsAndReportsFailedWrites) {
   for (const char* Text : Refused) {
     pugi::xml_document Doc;
     ASSERT_TRUE(Doc.load_string(Text, pugi::parse_default | pugi::parse_comments | pugi::parse_cdata)) << Text;
-    DocumentWriter Writer(-1);
+    StringSink Sink;
+    DocumentWriter Writer(Sink);
     EXPECT_FALSE(Writer.Start(Doc)) << Text;
     EXPECT_EQ(0u, Writer.Written());
+    EXPECT_EQ("", Sink.Text);
   }
   pugi::xml_document Doc;
   Doc.append_child("Devices").append_child(pugi::node_comment).set_value("c");
-  const int Full = open("/dev/full", O_WRONLY);
-  ASSERT_GE(Full, 0);
+  StringSink Full(0, platform::NoSuchFileError());
   DocumentWriter Writer(Full);
   ASSERT_TRUE(Writer.Start(Doc));
   EXPECT_FALSE(Writer.Finish(Doc.last_child()));
-  EXPECT_EQ(ENOSPC, Writer.Error());
-  close(Full);
+  EXPECT_EQ(platform::NoSuchFileError().Code, Writer.Error().Code);
 }
 
 // Printed a child at a time, an element never holds more than its last

@@ -1,0 +1,65 @@
+// platform/file.h: files as the programs read them: identity, status, a whole file at once.
+#pragma once
+
+#include "platform/error.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+/// What tells one file from every other while both exist, whatever the path
+/// it is reached by: the device and inode here, the volume serial number and
+/// file index on Windows. All zero for no file.
+struct FileIdentity {
+  uint64_t Volume = 0;
+  uint64_t Index = 0;
+
+  bool IsFile() const { return Volume != 0 || Index != 0; }
+  bool operator==(const FileIdentity& Other) const { return Volume == Other.Volume && Index == Other.Index; }
+  bool operator!=(const FileIdentity& Other) const { return !(*this == Other); }
+  bool operator<(const FileIdentity& Other) const {
+    return Volume != Other.Volume ? Volume < Other.Volume : Index < Other.Index;
+  }
+};
+
+enum class FileKind { Regular, Directory, Other };
+
+struct FileStatus {
+  FileKind Kind = FileKind::Other;
+  FileIdentity Identity;
+};
+
+/// The status of what Path names, links followed; false, with Error, when
+/// it cannot be had (no such file, a path too long, no permission).
+bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error);
+
+/// How reading a whole file went.
+enum class ReadFault {
+  None,
+  System,       // the system could not open or read it; Error says why
+  NotRegular,   // a directory, FIFO, device or socket
+  TooLarge,     // larger than the most the caller takes
+  OutOfMemory,  // Room gave no room
+};
+
+struct FileRead {
+  ReadFault Fault = ReadFault::None;
+  SystemError Error;
+  FileIdentity Identity;  // the file opened, whether it was read or not
+  size_t Size = 0;        // the bytes read, which a file growing meanwhile never exceeds its size at the open
+
+  explicit operator bool() const { return Fault == ReadFault::None; }
+};
+
+/// Room for Size bytes that a read fills; null when there is none. The caller owns it.
+using ReadRoom = std::function<char*(size_t Size)>;
+
+/// Reads the regular file Path whole into the room Room makes for its size,
+/// when that is at most Largest bytes. Opening never blocks, so a FIFO or
+/// device without a writer fails at once as no regular file; an interrupted
+/// read is tried again. The file is closed before it returns.
+FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room);
+
+}  // namespace platform

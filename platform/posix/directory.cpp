@@ -1,0 +1,32 @@
+// platform/posix/directory.cpp: opendir and readdir; names starting with "." are hidden.
+#include "platform/directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>& Entries, SystemError& Error) {
+  DIR* const Handle = opendir(Path.c_str());
+  if (!Handle) {
+    Error = LastSystemError();
+    return false;
+  }
+  std::vector<DirectoryEntry> Found;
+  while (const dirent* Entry = readdir(Handle)) {
+    if (Entry->d_name[0] != '.') Found.push_back({Entry->d_name, Entry->d_type == DT_REG});
+  }
+  const bool Searchable = faccessat(dirfd(Handle), ".", X_OK, AT_EACCESS) == 0;
+  closedir(Handle);
+  if (!Searchable) {
+    for (DirectoryEntry& Entry : Found) Entry.ListedRegular = false;
+  }
+  Entries = std::move(Found);
+  return true;
+}
+
+bool IsPathTooLong(const std::string& Path) { return Path.size() >= PATH_MAX; }
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// platform/posix/file.cpp: status by stat, whole files by open, fstat and read.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+FileKind KindOf(const struct stat& Status) {
+  if (S_ISREG(Status.st_mode)) return FileKind::Regular;
+  if (S_ISDIR(Status.st_mode)) return FileKind::Directory;
+  return FileKind::Other;
+}
+
+FileIdentity IdentityOf(const struct stat& Status) {
+  return {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
+}
+
+FileRead Failed(ReadFault Fault, SystemError Error = {}) {
+  FileRead Read;
+  Read.Fault = Fault;
+  Read.Error = Error;
+  return Read;
+}
+
+// Reads the open regular file of Status into Room's room; a file that grows
+// meanwhile is read up to the size it had.
+FileRead ReadOpenFile(int File, const struct stat& Status, uint64_t Largest, const ReadRoom& Room) {
+  if (!S_ISREG(Status.st_mode)) return Failed(ReadFault::NotRegular);
+  if (static_cast<uint64_t>(Status.st_size) > Largest) return Failed(ReadFault::TooLarge);
+  const size_t Capacity = static_cast<size_t>(Status.st_size);
+  char* const Bytes = Room(Capacity);
+  if (!Bytes) return Failed(ReadFault::OutOfMemory);
+  FileRead Read;
+  while (Read.Size < Capacity) {
+    const ssize_t Count = read(File, Bytes + Read.Size, Capacity - Read.Size);
+    if (Count == 0) break;
+    if (Count < 0 && errno != EINTR) return Failed(ReadFault::System, LastSystemError());
+    if (Count > 0) Read.Size += static_cast<size_t>(Count);
+  }
+  return Read;
+}
+
+}  // namespace
+
+bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
+  struct stat Found;
+  if (stat(Path.c_str(), &Found) != 0) {
+    Error = LastSystemError();
+    return false;
+  }
+  Status.Kind = KindOf(Found);
+  Status.Identity = IdentityOf(Found);
+  return true;
+}
+
+FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room) {
+  // Non-blocking, so that opening a FIFO or device never waits; only a
+  // regular file is read.
+  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (File < 0) return Failed(ReadFault::System, LastSystemError());
+  struct stat Status;
+  FileRead Read;
+  if (fstat(File, &Status) != 0) {
+    Read = Failed(ReadFault::System, LastSystemError());
+  } else {
+    Read = ReadOpenFile(File, Status, Largest, Room);
+    Read.Identity = IdentityOf(Status);
+  }
+  close(File);
+  return Read;
+}
+
+}  // namespace platform
