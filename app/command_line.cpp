@@ -17,16 +17,20 @@
 
 namespace {
 
+// Made with the C library rather than wxString::Format, which does not check
+// the memory it takes: this runs at every start, however little memory there is.
 wxString Logo() {
-  return wxString::Format("%d %d %d %s %s", VersionMajor, VersionMinor, VersionPatch, __DATE__, __TIME__);
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%d %d %d %s %s", VersionMajor, VersionMinor, VersionPatch, __DATE__, __TIME__);
+  return WxBytes(Text);
 }
 
 // An option given on the command line replaces its setting, with a verbose message.
-void ReadOption(const wxCmdLineParser& cmdParser, const char* Name, const char* Message, std::string& Setting) {
+void ReadOption(const wxCmdLineParser& Parser, const char* Name, const char* Message, std::string& Setting) {
   wxString Value;
-  if (!cmdParser.Found(Name, &Value)) return;
+  if (!Parser.Found(Name, &Value)) return;
   Setting = StdBytes(Value);
-  wxLogVerbose(wxGetTranslation(Message), Value);
+  LogVerbose(Message, Setting);
 }
 
 }  // namespace
@@ -51,15 +55,15 @@ const wxCmdLineEntryDesc cmdLineDesc[] = {
 
 bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitStatus) {
   WideArguments Wide(argc, argv);
-  wxCmdLineParser cmdParser(cmdLineDesc, argc, Wide.Pointers());
-  const wxString time_date_wxS = Logo();
-  cmdParser.SetLogo(time_date_wxS);
-  const int ParserStatus = cmdParser.Parse(true);
+  wxCmdLineParser Parser(cmdLineDesc, argc, Wide.Pointers());
+  const wxString BuildLogo = Logo();
+  Parser.SetLogo(BuildLogo);
+  const int ParserStatus = Parser.Parse(true);
   if (ParserStatus != 0) {
     ExitStatus = ParserStatus < 0 ? ExitDone : ParserStatus;
     return false;
   }
-  if (cmdParser.Found("version")) {
+  if (Parser.Found("version")) {
     std::printf("partdesc-aggregate %s\n", VersionText);
     std::string Reason;
     ExitStatus = ExitDone;
@@ -69,20 +73,20 @@ bool ParseCommandLine(int argc, char** argv, RunSettings& Settings, int& ExitSta
     }
     return false;
   }
-  Settings.dump_b = cmdParser.Found("d");
-  Settings.verbose_b = cmdParser.Found("v");
-  if (Settings.verbose_b) {
+  Settings.Dump = Parser.Found("d");
+  Settings.Verbose = Parser.Found("v");
+  if (Settings.Verbose) {
     wxLog::SetVerbose(true);
-    wxLogVerbose(wxGetTranslation("Verbose message mode is now enabled."));
+    LogVerbose("Verbose message mode is now enabled.");
   }
-  Settings.quiet_b = cmdParser.Found("q");
-  if (Settings.quiet_b && Settings.verbose_b) {
+  Settings.Quiet = Parser.Found("q");
+  if (Settings.Quiet && Settings.Verbose) {
     LogError("Quite and Verbose can not be specified at the same time.");
     ExitStatus = ExitQuietAndVerbose;
     return false;
   }
-  ReadOption(cmdParser, "I", "Importing AVR Studio [TM] files from: \"%s\"", Settings.ImportDir);
-  ReadOption(cmdParser, "M", "Using Merge file name: \"%s\"", Settings.MergePath);
-  ReadOption(cmdParser, "o", "Using output file name: \"%s\"", Settings.OutputPath);
+  ReadOption(Parser, "I", "Importing AVR Studio [TM] files from: \"%s\"", Settings.ImportDir);
+  ReadOption(Parser, "M", "Using Merge file name: \"%s\"", Settings.MergePath);
+  ReadOption(Parser, "o", "Using output file name: \"%s\"", Settings.OutputPath);
   return true;
 }

@@ -11,16 +11,16 @@
 #include "extract/device.h"
 #include "extract/merge.h"
 #include "extract/wx_conversion.h"
+#include "platform/file.h"
+#include "platform/output.h"
 #include "xml/load.h"
 #include "xml/message_text.h"
 #include "xml/print.h"
 
-#include "platform/file.h"
-#include "platform/output.h"
-
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -28,11 +28,11 @@
 
 namespace {
 
-void ReportFileCount(int xmls_found_i) {
-  if (xmls_found_i == 1) {
-    wxLogMessage(wxGetTranslation("Found one file to process."));
+void ReportFileCount(int FileCount) {
+  if (FileCount == 1) {
+    LogMessage("Found one file to process.");
   } else {
-    wxLogMessage(wxGetTranslation("Found %d files to process."), xmls_found_i);
+    LogMessage("Found %s files to process.", std::to_string(FileCount));
   }
 }
 
@@ -48,7 +48,7 @@ void AppendDeclaration(pugi::xml_document& DocOut) {
 // Where and why a file did not load, in the form compilers use: "path:line:column: reason",
 // or "path: reason" when the fault has no place in the file.
 void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
-  wxLogVerbose("%s", WxBytes(OneLine(FilePlace(Path, Result.Line, Result.Column) + ": " + Result.Reason)));
+  LogVerbose("%s", OneLine(FilePlace(Path, Result.Line, Result.Column) + ": " + Result.Reason));
 }
 
 // The file the output path names when the run starts (links followed), so
@@ -68,57 +68,89 @@ bool IsOutputFile(const platform::FileIdentity& Input, const platform::FileIdent
   return true;
 }
 
+// What every device's build reads: the run's settings and options, the merge
+// file's keys, and the output file, which no input may be.
+struct RunContext {
+  const RunSettings& Settings;
+  const ExtractOptions& Options;
+  const MergeKeyIndex& MergeKeys;
+  const platform::FileIdentity& Output;
+};
+
 // The device of one file, built into Holder, with what that logs. The exit
 // status the run ends with for it: ExitDone to go on.
-int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node Holder, const MergeKeyIndex& MergeKeys,
-                const RunSettings& Settings, const ExtractOptions& Options, const platform::FileIdentity& Output) {
-  if (!Settings.quiet_b) wxLogMessage("Processing XML file: %s", WxBytes(Path));
+int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node Holder, const RunContext& Run) {
+  if (!Run.Settings.Quiet) LogMessage("Processing XML file: %s", Path);
   // Nothing in such a file is at fault, and an aggregate without its device would be wrong.
   if (!File.Doc && !File.Result.IsFileFault()) {
     LogLoadShortage(Path, File.Result);
     return ExitUnexpected;
   }
   if (!File.Doc) {
-    wxLogWarning(wxGetTranslation("Failed to load XML file \"%s\" for parsing, skipping."), WxBytes(Path));
+    LogWarning("Failed to load XML file \"%s\" for parsing, skipping.", Path);
     LogLoadFailure(Path, File.Result);
     return ExitDone;
   }
-  WriteDevice(*File.Doc, Holder, MergeKeys, Path, Options);
+  WriteDevice(*File.Doc, Holder, Run.MergeKeys, Path, Run.Options);
   // An earlier aggregate among the part files gives no device, and may be replaced.
-  if (Holder.first_child() && IsOutputFile(File.Result.File, Output, Settings, Path)) return ExitSaveFailed;
+  if (Holder.first_child() && IsOutputFile(File.Result.File, Run.Output, Run.Settings, Path)) return ExitSaveFailed;
   return ExitDone;
 }
 
-// The device of a loaded file, built on the thread that loaded it into a
-// document of its own, with the lines that logs held: the loaded document is
-// then freed where it was made, and the thread that writes the devices only
-// prints them. What the build throws goes with it, to be thrown where the
-// device is taken, as if it were built there. Memory running out before the
-// build begins fails the load, which the loader tries again.
-void BuildDevice(LoadedFile& File, const std::string& Path, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
-                 const ExtractOptions& Options, const platform::FileIdentity& Output) {
+// What the build of one file made, on the thread that built it: a document of
+// its own whose first element holds the device, the lines and the dump the
+// build printed, held to be written in the order of the files, and the exit
+// status of the build (ExitDone to go on). Failure holds what the build
+// threw, to be thrown again by the thread that takes the file.
+struct BuiltFromFile : MadeFromFile {
+  pugi::xml_document Built;
+  std::vector<DeferredLog::Line> Lines;
+  std::string Dump;
+  int Status = ExitDone;
+  std::exception_ptr Failure;
+};
+
+// The device of a file, built into a document of its own with what the build
+// logs and dumps held: the loaded document is then freed where it was made,
+// and the thread that writes the devices only prints them. Runs where the file
+// was loaded, a loader thread as a rule; a file that did not load is built
+// (its failure reported) by the thread that takes it, once the loader has
+// tried it again. What the build throws goes with it, to be thrown where the
+// device is taken, as if it were built there.
+std::unique_ptr<BuiltFromFile> BuildDevice(LoadedFile& File, const std::string& Path, const RunContext& Run) {
   auto Built = std::make_unique<BuiltFromFile>();
   DeferredLog Log;
+  DeferredDump Dump;
   try {
     // A top-level element prints at the depth of the one devices are written to.
     const pugi::xml_node Holder = Built->Built.append_child(pugi::node_element);
-    Built->Status = ProcessFile(File, Path, Holder, MergeKeys, Settings, Options, Output);
+    Built->Status = ProcessFile(File, Path, Holder, Run);
   } catch (...) {
     Built->Failure = std::current_exception();
   }
   Built->Lines = Log.TakeLines();
+  Built->Dump = Dump.TakeText();
   File.Doc.reset();
-  File.Built = std::move(Built);
+  return Built;
 }
 
-// Load, and then the device of each file that loaded built where it was loaded (BuildDevice).
-LoadFunction BuildingDevices(LoadFunction Load, const MergeKeyIndex& MergeKeys, const RunSettings& Settings,
-                             const ExtractOptions& Options, const platform::FileIdentity& Output) {
-  return [Load = std::move(Load), &MergeKeys, &Settings, &Options, &Output](const std::string& Path) {
+// Load, and then the device of each file that loaded built where it was loaded.
+// Memory running out before the build begins fails the load, which the loader
+// tries again.
+LoadFunction BuildingDevices(LoadFunction Load, const RunContext& Run) {
+  return [Load = std::move(Load), &Run](const std::string& Path) {
     LoadedFile File = Load(Path);
-    if (File.Doc) BuildDevice(File, Path, MergeKeys, Settings, Options, Output);
+    if (File.Doc) File.Made = BuildDevice(File, Path, Run);
     return File;
   };
+}
+
+// What the loader made of a taken file: the device built where it was
+// loaded, or, for a file that did not load, its failure built here.
+std::unique_ptr<BuiltFromFile> BuiltOf(LoadedFile& File, const std::string& Path, const RunContext& Run) {
+  if (!File.Made) return BuildDevice(File, Path, Run);
+  // BuildingDevices made it: nothing else puts anything there.
+  return std::unique_ptr<BuiltFromFile>(static_cast<BuiltFromFile*>(File.Made.release()));
 }
 
 // The output file written while the devices are: each device is written
@@ -154,7 +186,7 @@ class DeviceStream {
 // goes elsewhere than to a file replaced atomically; null then.
 std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut, pugi::xml_node DevicesElement,
                                                 const RunSettings& Settings) {
-  if (Settings.dump_b) return nullptr;
+  if (Settings.Dump) return nullptr;
   // Each loader thread holds one file open at a time, and a load retried
   // alone holds one more.
   std::unique_ptr<StreamedSave> Save = StreamedSave::Begin(Settings.OutputPath, Settings.LoaderThreads + 1);
@@ -164,12 +196,11 @@ std::unique_ptr<DeviceStream> StartDeviceStream(const pugi::xml_document& DocOut
 }
 
 // Devices built ahead of their turn, each under a holder element of its own
-// with the lines its build logged, until every file before it is done. They
-// reach DevicesElement, and their lines the log, in the order of the files.
-// The holders are siblings of DevicesElement, so that what is printed while a
-// device is built has the depth it has in the output (WriteDevice checks it).
-// A device built where its file was loaded is written from its own document
-// when it is next, and copied under a holder to wait otherwise.
+// with the lines and the dump its build printed, until every file before it
+// is done. They reach DevicesElement (or, with a stream, the output file), and
+// their lines the log, in the order of the files. The holders are siblings of
+// DevicesElement, so that what was printed while a device was built keeps the
+// depth it has in the output (WriteDevice checks it).
 class DevicesInOrder {
  public:
   DevicesInOrder(pugi::xml_node DevicesElement, size_t FileCount, DeviceStream* Stream)
@@ -180,34 +211,26 @@ class DevicesInOrder {
   DevicesInOrder(const DevicesInOrder&) = delete;
   DevicesInOrder& operator=(const DevicesInOrder&) = delete;
 
-  pugi::xml_node NewHolder() { return DevicesElement_.parent().append_child(pugi::node_element); }
-
-  /// Whether file Index's device is the next to be written.
-  bool IsNext(size_t Index) const { return Index == Next_; }
-
-  /// File Index's device is in Holder: writes it, and every device after it
-  /// that was waiting for it.
-  void Built(size_t Index, pugi::xml_node Holder, std::vector<DeferredLog::Line> Lines) {
-    Held_[Index] = {Holder, std::move(Lines), true};
-    WriteWaiting();
-  }
-
-  /// File Index's device was built where the file was loaded; written as Built
-  /// says. Only for a run that streams its output.
-  void BuiltElsewhere(size_t Index, std::unique_ptr<BuiltFromFile> Device) {
-    if (!IsNext(Index)) {
-      // A device that must wait is copied under a holder, where it shares the
-      // aggregate's pages, rather than keep a document of its own: a slow file
-      // can keep many waiting, and each document takes a page at least.
-      pugi::xml_node Holder = NewHolder();
-      for (const pugi::xml_node Child : Device->Built.first_child().children()) Holder.append_copy(Child);
-      Built(Index, Holder, std::move(Device->Lines));
+  /// File Index's device: written now when it is the next, with every device
+  /// after it that was waiting for it; else copied under a holder, where it
+  /// shares the aggregate's pages, rather than keep a document of its own: a
+  /// slow file can keep many waiting, and each document takes a page at least.
+  void Built(size_t Index, BuiltFromFile& Device) {
+    pugi::xml_node Element = Device.Built.first_child();
+    if (Index != Next_) {
+      pugi::xml_node Holder = DevicesElement_.parent().append_child(pugi::node_element);
+      for (const pugi::xml_node Child : Element.children()) Holder.append_copy(Child);
+      Held_[Index] = {Holder, std::move(Device.Lines), std::move(Device.Dump), true};
       return;
     }
-    DeferredLog::Replay(Device->Lines);
-    // What DevicesElement holds, its comment before the first device, goes first.
-    Stream_->WriteDevices();
-    Stream_->WriteChildrenOf(Device->Built.first_child());
+    PrintHeld(Device.Lines, Device.Dump);
+    if (Stream_) {
+      // What DevicesElement holds, its comment before the first device, goes first.
+      Stream_->WriteDevices();
+      Stream_->WriteChildrenOf(Element);
+    } else {
+      for (const pugi::xml_node Child : Element.children()) DevicesElement_.append_copy(Child);
+    }
     ++Next_;
     WriteWaiting();
   }
@@ -216,8 +239,14 @@ class DevicesInOrder {
   struct HeldDevice {
     pugi::xml_node Holder;
     std::vector<DeferredLog::Line> Lines;
+    std::string Dump;
     bool Built = false;
   };
+
+  static void PrintHeld(const std::vector<DeferredLog::Line>& Lines, const std::string& Dump) {
+    DeferredLog::Replay(Lines);
+    std::fwrite(Dump.data(), 1, Dump.size(), stdout);
+  }
 
   // Writes the devices that were waiting for the ones before them, from the next on.
   void WriteWaiting() {
@@ -225,10 +254,10 @@ class DevicesInOrder {
   }
 
   void Write(HeldDevice& Device) {
-    DeferredLog::Replay(Device.Lines);
+    PrintHeld(Device.Lines, Device.Dump);
     while (const pugi::xml_node Child = Device.Holder.first_child()) DevicesElement_.append_move(Child);
     Device.Holder.parent().remove_child(Device.Holder);
-    Device.Lines = {};
+    Device = {};
     if (Stream_) Stream_->WriteDevices();
   }
 
@@ -238,61 +267,37 @@ class DevicesInOrder {
   size_t Next_ = 0;
 };
 
-// A device built where its file was loaded (BuildDevice): held until its
-// turn, or, when its build ends the run, the exit status, or what the build
-// threw thrown again, once its lines are out. ExitDone to go on.
-int TakeBuiltDevice(size_t Index, std::unique_ptr<BuiltFromFile> Device, DevicesInOrder& Devices) {
-  if (!Device->Failure && Device->Status == ExitDone) {
-    Devices.BuiltElsewhere(Index, std::move(Device));
+// A built device taken in its turn, or, when its build ends the run, the exit
+// status, or what the build threw thrown again, once its lines are out.
+// ExitDone to go on.
+int TakeBuiltDevice(size_t Index, BuiltFromFile& Device, DevicesInOrder& Devices) {
+  if (!Device.Failure && Device.Status == ExitDone) {
+    Devices.Built(Index, Device);
     return ExitDone;
   }
-  DeferredLog::Replay(Device->Lines);
-  if (Device->Failure) std::rethrow_exception(Device->Failure);
-  return Device->Status;
+  DeferredLog::Replay(Device.Lines);
+  if (Device.Failure) std::rethrow_exception(Device.Failure);
+  return Device.Status;
 }
 
-// Each device is built as soon as its file is loaded, whichever that is, so
-// that one large file does not hold up the loads of those after it, and the
-// document is freed at once. When the output is streamed, each is built on
-// the thread that loaded its file; otherwise here, into the output document.
-// The exit status of the first file that ends the run (ProcessFile), ExitDone
-// when none does.
-int WriteDevices(const std::vector<std::string>& xmls_to_process, pugi::xml_node DevicesElement,
-                 const pugi::xml_document& MergeIn, const RunSettings& Settings, const ExtractOptions& Options,
-                 LoadFunction Load, DeviceStream* Stream, const platform::FileIdentity& Output) {
+// Each device is built as soon as its file is loaded, on the thread that
+// loaded it, whichever file that is, so that one large file does not hold up
+// the loads of those after it, and the document is freed at once. The exit
+// status of the first file that ends the run (ProcessFile), ExitDone when
+// none does.
+int WriteDevices(const std::vector<std::string>& PartFiles, const RunContext& Run, LoadFunction Load,
+                 DevicesInOrder& Devices) {
   if (!Load) {
     // A dump shows the trees; otherwise what is only written is held as it is written.
-    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Settings.dump_b);
+    const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules(!Run.Settings.Dump);
     Load = [Keep](const std::string& Path) { return LoadPartFile(Path, Keep); };
   }
-  const MergeKeyIndex MergeKeys(MergeIn);
-  if (Stream) Load = BuildingDevices(std::move(Load), MergeKeys, Settings, Options, Output);
-  FileLoader Loader(xmls_to_process, std::move(Load), Settings.LoaderThreads);
-  DevicesInOrder Devices(DevicesElement, xmls_to_process.size(), Stream);
-  for (size_t Done = 0; Done < xmls_to_process.size(); ++Done) {
+  FileLoader Loader(PartFiles, BuildingDevices(std::move(Load), Run), Run.Settings.LoaderThreads);
+  for (size_t Done = 0; Done < PartFiles.size(); ++Done) {
     TakenFile Taken = Loader.Take();
-    if (Taken.File.Built) {
-      const int Status = TakeBuiltDevice(Taken.Index, std::move(Taken.File.Built), Devices);
-      if (Status != ExitDone) return Status;
-      continue;
-    }
-    const pugi::xml_node Holder = Devices.NewHolder();
-    const std::string& Path = xmls_to_process[Taken.Index];
-    // A file that ends the run does so at once: its lines go out as they come.
-    std::vector<DeferredLog::Line> Lines;
-    int Status = ExitDone;
-    if (Devices.IsNext(Taken.Index)) {
-      Status = ProcessFile(Taken.File, Path, Holder, MergeKeys, Settings, Options, Output);
-    } else {
-      DeferredLog Log;
-      Status = ProcessFile(Taken.File, Path, Holder, MergeKeys, Settings, Options, Output);
-      Lines = Log.TakeLines();
-    }
-    if (Status != ExitDone) {
-      DeferredLog::Replay(Lines);
-      return Status;
-    }
-    Devices.Built(Taken.Index, Holder, std::move(Lines));
+    const std::unique_ptr<BuiltFromFile> Device = BuiltOf(Taken.File, PartFiles[Taken.Index], Run);
+    const int Status = TakeBuiltDevice(Taken.Index, *Device, Devices);
+    if (Status != ExitDone) return Status;
   }
   return ExitDone;
 }
@@ -315,10 +320,10 @@ int LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn, LoadResu
 bool ReportSave(const SaveResult& Saved, const std::string& Path) {
   if (!Saved) {
     LogError("Failed to save XML file \"%s\".", Path);
-    wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Reason));
+    LogVerbose("%s: %s", Path, Saved.Reason);
     return false;
   }
-  if (!Saved.Note.empty()) wxLogVerbose("%s", WxBytes(Path + ": " + Saved.Note));
+  if (!Saved.Note.empty()) LogVerbose("%s: %s", Path, Saved.Note);
   return true;
 }
 
@@ -334,14 +339,14 @@ bool DumpWritten() {
 }  // namespace
 
 int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
-  std::vector<std::string> xmls_to_process;
-  if (!FindPartDescriptionFiles(Settings.ImportDir, xmls_to_process)) return ExitUnexpected;
-  const int xmls_found_i = static_cast<int>(xmls_to_process.size());
-  if (xmls_found_i == 0) {
+  std::vector<std::string> PartFiles;
+  if (!FindPartDescriptionFiles(Settings.ImportDir, PartFiles)) return ExitUnexpected;
+  const int FileCount = static_cast<int>(PartFiles.size());
+  if (FileCount == 0) {
     LogError("No files found to process, aborting.\n-h gives help");
     return ExitNoFiles;
   }
-  if (!Settings.quiet_b) ReportFileCount(xmls_found_i);
+  if (!Settings.Quiet) ReportFileCount(FileCount);
 
   pugi::xml_document DocOut;
   AppendDeclaration(DocOut);
@@ -358,10 +363,15 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_node DevicesElement = DocOut.append_child("Devices");
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
   const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
-  const int Status =
-      WriteDevices(xmls_to_process, DevicesElement, MergeIn, Settings, Options, Load, Stream.get(), Output);
+  const MergeKeyIndex MergeKeys(MergeIn);
+  const RunContext Run{Settings, Options, MergeKeys, Output};
+  int Status;
+  {
+    DevicesInOrder Devices(DevicesElement, PartFiles.size(), Stream.get());
+    Status = WriteDevices(PartFiles, Run, Load, Devices);
+  }
   if (Status != ExitDone) return Status;
-  if (Settings.dump_b) {
+  if (Settings.Dump) {
     dump_to_stdout(DocOut, 0);
     if (!DumpWritten()) return ExitDumpFailed;
   }

@@ -3,8 +3,8 @@
 
 ExtractOptions ExtractOptionsOf(const RunSettings& Settings) {
   ExtractOptions Options;
-  Options.Verbose = Settings.verbose_b;
-  Options.Dump = Settings.dump_b;
+  Options.Verbose = Settings.Verbose;
+  Options.Dump = Settings.Dump;
   Options.FixedAggregationTime = Settings.FixedAggregationTime;
   Options.MergeFileName = Settings.MergePath;
   return Options;

@@ -11,9 +11,9 @@ struct RunSettings {
   std::string OutputPath = "part_descriptions.xml";
   std::string MergePath = "part_descriptions_merge.xml";
 
-  bool dump_b = false;     // print the trees handled on standard output
-  bool verbose_b = false;  // verbose messages shown
-  bool quiet_b = false;    // progress messages suppressed
+  bool Dump = false;     // print the trees handled on standard output
+  bool Verbose = false;  // verbose messages shown
+  bool Quiet = false;    // progress messages suppressed
 
   // The time stamp every device element carries, from SOURCE_DATE_EPOCH;
   // empty when each reads the local clock.

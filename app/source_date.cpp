@@ -36,7 +36,6 @@ bool ReadSourceDateEpoch(std::string& FixedAggregationTime) {
     LogError("SOURCE_DATE_EPOCH \"%s\" is not a number of seconds since 1970-01-01.", Value);
     return false;
   }
-  wxLogVerbose(wxGetTranslation("Using the time \"%s\" from SOURCE_DATE_EPOCH for every device."),
-               WxBytes(FixedAggregationTime));
+  LogVerbose("Using the time \"%s\" from SOURCE_DATE_EPOCH for every device.", FixedAggregationTime);
   return true;
 }

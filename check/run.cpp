@@ -123,7 +123,7 @@ void LogSummary(size_t Files, size_t Devices, const std::vector<Finding>& Findin
                         Counted(Errors, "error", "errors") + " and " +
                         Counted(Findings.size() - Errors, "warning", "warnings");
   if (Settings.Filtered) Summary += "; " + Counted(LeftOut, "finding", "findings") + " left out";
-  wxLogMessage("%s", WxBytes(Summary + "."));
+  LogMessage("%s.", Summary);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ bool IsPartDescriptionName(const std::string& Name) {
 }
 
 void LogSystemError(const std::string& Path, const platform::SystemError& Error) {
-  wxLogVerbose("%s", WxBytes(Path + ": " + Error.Text()));
+  LogVerbose("%s: %s", Path, Error.Text());
 }
 
 // What a directory holds, hidden names left out, in byte order, so that the
@@ -61,7 +61,7 @@ Listing ListDirectory(const std::string& Directory, bool IsImportDir) {
     if (IsImportDir) {
       LogError("Cannot open directory \"%s\".", Directory);
     } else {
-      wxLogWarning(wxGetTranslation("Cannot open directory \"%s\"."), WxBytes(Directory));
+      LogWarning("Cannot open directory \"%s\".", Directory);
     }
     LogSystemError(Directory, Attempt.Error);
     return Listed;
@@ -95,7 +95,7 @@ Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path,
   platform::FileStatus Status;
   platform::SystemError Error;
   if (!platform::StatusOf(Path, Status, Error)) {
-    wxLogWarning(wxGetTranslation("Cannot examine \"%s\": %s, skipping."), WxBytes(Path), WxBytes(Error.Text()));
+    LogWarning("Cannot examine \"%s\": %s, skipping.", Path, Error.Text());
     return Found::Nothing;
   }
   if (Status.Kind == platform::FileKind::Directory) {

@@ -15,26 +15,21 @@
 #include <string>
 #include <vector>
 
-/// What a load function made of a loaded document on the thread that loaded
-/// it, so that the document is freed where it was made: a document of its
-/// own whose first element holds what was built, the lines logged while
-/// building it, and the exit status of that build (0 to go on). Failure holds
-/// what the build threw, to be thrown again by the thread that takes the file.
-struct BuiltFromFile {
-  pugi::xml_document Built;
-  std::vector<DeferredLog::Line> Lines;
-  int Status = 0;
-  std::exception_ptr Failure;
+/// What a load function made of a loaded file on the thread that loaded it,
+/// so that the document is freed where it was made; the program whose load
+/// function made it knows what it is.
+struct MadeFromFile {
+  virtual ~MadeFromFile() = default;
 };
 
 /// One file as the loader hands it over: Doc is null when Result says it did
-/// not load, or when what the load function built from it is in Built;
+/// not load, or when what the load function made of it is in Made;
 /// Places says where its elements began when the load recorded it.
 struct LoadedFile {
   std::unique_ptr<pugi::xml_document> Doc;
   LoadResult Result;
   ElementPlaces Places;
-  std::unique_ptr<BuiltFromFile> Built;
+  std::unique_ptr<MadeFromFile> Made;
 };
 
 /// How one file is loaded; LoadPartFile unless a test puts something else in.

@@ -57,6 +57,12 @@ void PutTime(wxLongLong_t Milliseconds, LineWriter& Line) {
   Line.Put(": ");
 }
 
+const char* LevelPrefix(wxLogLevel Level) {
+  if (Level == wxLOG_Error) return "Error: ";
+  if (Level == wxLOG_Warning) return "Warning: ";
+  return "";
+}
+
 // Calls Put with each literal piece of Format and each of Values in turn.
 template <typename Putter>
 void PutFormatted(const char* Format, std::initializer_list<LineValue> Values, const Putter& Put) {
@@ -80,8 +86,7 @@ class StandardErrorLog : public wxLog {
   void DoLogRecord(wxLogLevel Level, const wxString& Text, const wxLogRecordInfo& Info) override {
     LineWriter Line;
     PutTime(Info.timestampMS, Line);
-    if (Level == wxLOG_Error) Line.Put("Error: ");
-    if (Level == wxLOG_Warning) Line.Put("Warning: ");
+    Line.Put(LevelPrefix(Level));
     // Characters U+0000 to U+00FF, as WxBytes made them, are those bytes. The
     // string holds wchar_t, so reading it makes no copy.
     static_assert(wxUSE_UNICODE_WCHAR, "wxString holds wchar_t");
@@ -138,12 +143,11 @@ void DeferredLog::Replay(const std::vector<Line>& Lines) {
   }
 }
 
-void LogErrorLine(const char* Format, std::initializer_list<LineValue> Values) {
-  ReleaseMemoryReserve();
+void LogLine(wxLogLevel Level, const char* Format, std::initializer_list<LineValue> Values) {
   if (ByteLog && wxThread::IsMain() && wxLog::GetActiveTarget() == ByteLog) {
     LineWriter Line;
     PutTime(wxGetUTCTimeMillis().GetValue(), Line);
-    Line.Put("Error: ");
+    Line.Put(LevelPrefix(Level));
     PutFormatted(Format, Values, [&Line](const char* Bytes, size_t Size) { Line.Put(Bytes, Size); });
     Line.Put('\n');
     Line.Flush();
@@ -151,5 +155,5 @@ void LogErrorLine(const char* Format, std::initializer_list<LineValue> Values) {
   }
   std::string Text;
   PutFormatted(Format, Values, [&Text](const char* Bytes, size_t Size) { Text.append(Bytes, Size); });
-  wxLog::OnLog(wxLOG_Error, WxBytes(Text), wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
+  wxLog::OnLog(Level, WxBytes(Text), wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
 }

@@ -36,18 +36,37 @@ class LineValue {
   size_t Size_;
 };
 
-/// The error line Format gives with each "%s" replaced by the next of
-/// Values, after the memory set aside is given back. Where log lines are
-/// written at once (the main thread, the standard-error target) the line is
-/// made and written without taking memory and without wxWidgets' formatting,
-/// so that the line that says memory ran out can always be written; anywhere
-/// else it goes through the thread's target as wxLogError would send it.
-/// Every error line goes this way: an error ends the run.
-void LogErrorLine(const char* Format, std::initializer_list<LineValue> Values);
+/// The log line of Level that Format gives, with each "%s" replaced by the
+/// next of Values. Where log lines are written at once (the main thread, the
+/// standard-error target) the line is made and written without taking memory
+/// and without wxWidgets' formatting, so that a line can be written when
+/// memory has run out; anywhere else it goes through the thread's target, as
+/// wxLogError and the like would send it. Every log line of the programs goes
+/// this way, through the functions below.
+void LogLine(wxLogLevel Level, const char* Format, std::initializer_list<LineValue> Values);
 
+/// An error line, made after the memory set aside is given back: an error
+/// ends the run, and its line must be made even when memory ran out.
 template <typename... Values>
 void LogError(const char* Format, const Values&... Arguments) {
-  LogErrorLine(Format, {LineValue(Arguments)...});
+  ReleaseMemoryReserve();
+  LogLine(wxLOG_Error, Format, {LineValue(Arguments)...});
+}
+
+template <typename... Values>
+void LogWarning(const char* Format, const Values&... Arguments) {
+  LogLine(wxLOG_Warning, Format, {LineValue(Arguments)...});
+}
+
+template <typename... Values>
+void LogMessage(const char* Format, const Values&... Arguments) {
+  LogLine(wxLOG_Message, Format, {LineValue(Arguments)...});
+}
+
+/// A line shown in verbose mode only; nothing is made otherwise.
+template <typename... Values>
+void LogVerbose(const char* Format, const Values&... Arguments) {
+  if (wxLog::GetVerbose()) LogLine(wxLOG_Info, Format, {LineValue(Arguments)...});
 }
 
 /// While it lives, what the thread that made it logs is held instead of

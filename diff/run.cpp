@@ -26,9 +26,9 @@ bool Report(const std::string& Text) {
 }
 
 void LogSummary(const ChangeCounts& Counts) {
-  wxLogMessage(wxGetTranslation("Devices added: %d, removed: %d, changed: %d; changes in Configuration: %d."),
-               static_cast<int>(Counts.DevicesAdded), static_cast<int>(Counts.DevicesRemoved),
-               static_cast<int>(Counts.DevicesChanged), static_cast<int>(Counts.ConfigurationChanges));
+  LogMessage("Devices added: %s, removed: %s, changed: %s; changes in Configuration: %s.",
+             std::to_string(Counts.DevicesAdded), std::to_string(Counts.DevicesRemoved),
+             std::to_string(Counts.DevicesChanged), std::to_string(Counts.ConfigurationChanges));
 }
 
 }  // namespace

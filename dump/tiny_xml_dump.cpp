@@ -1,11 +1,40 @@
 // dump/tiny_xml_dump.cpp: the tree dump. Everything is printed with the C
-// library's formatted output, one call per piece, names and texts unescaped.
+// library's formatted output, one call per piece, names and texts unescaped;
+// on a thread that holds its dump, the same bytes are kept instead.
 #include "dump/tiny_xml_dump.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
+
+// Where this thread's dump goes: standard output, or the text a DeferredDump holds.
+thread_local std::string* HeldDump = nullptr;
+
+// printf, or the same bytes appended to the text held.
+void PrintPiece(const char* Format, ...) __attribute__((format(printf, 1, 2)));
+void PrintPiece(const char* Format, ...) {
+  va_list Arguments;
+  va_start(Arguments, Format);
+  if (!HeldDump) {
+    std::vprintf(Format, Arguments);
+    va_end(Arguments);
+    return;
+  }
+  va_list Measuring;
+  va_copy(Measuring, Arguments);
+  const int Needed = std::vsnprintf(nullptr, 0, Format, Measuring);
+  va_end(Measuring);
+  if (Needed > 0) {
+    const size_t Start = HeldDump->size();
+    HeldDump->resize(Start + static_cast<size_t>(Needed) + 1);
+    std::vsnprintf(&(*HeldDump)[Start], static_cast<size_t>(Needed) + 1, Format, Arguments);
+    HeldDump->resize(Start + static_cast<size_t>(Needed));
+  }
+  va_end(Arguments);
+}
 
 // The node kinds the listing names, numbered as the listing's readers know them.
 enum NodeKind { Document = 0, Element = 1, Comment = 2, Unknown = 3, Text = 4, Declaration = 5, Other = 6 };
@@ -38,46 +67,50 @@ const char* TailOf(const char* pINDENT, unsigned& LENGTH, unsigned numIndents) {
 }
 
 void PrintElementLines(const pugi::xml_node& pParent, unsigned indent) {
-  std::printf("Element [%s]", pParent.name());
+  PrintPiece("Element [%s]", pParent.name());
   const int num = dump_attribs_to_stdout(pParent, indent + 1);
   if (num == 0) {
-    std::printf(" (No attributes)");
+    PrintPiece(" (No attributes)");
   } else if (num == 1) {
-    std::printf("%s1 attribute", getIndentAlt(indent));
+    PrintPiece("%s1 attribute", getIndentAlt(indent));
   } else {
-    std::printf("%s%d attributes", getIndentAlt(indent), num);
+    PrintPiece("%s%d attributes", getIndentAlt(indent), num);
   }
 }
 
 // One node's line (an element's attribute lines with it), without its children.
 void PrintNodeLine(const pugi::xml_node& pNode, unsigned indent) {
-  std::printf("%s", getIndent(indent));
+  PrintPiece("%s", getIndent(indent));
   switch (KindOf(pNode)) {
     case Document:
-      std::printf("Document");
+      PrintPiece("Document");
       break;
     case Element:
       PrintElementLines(pNode, indent);
       break;
     case Comment:
-      std::printf("Comment: [%s]", pNode.value());
+      PrintPiece("Comment: [%s]", pNode.value());
       break;
     case Unknown:
-      std::printf("Unknown");
+      PrintPiece("Unknown");
       break;
     case Text:
-      std::printf("Text: [%s]", pNode.value());
+      PrintPiece("Text: [%s]", pNode.value());
       break;
     case Declaration:
-      std::printf("Declaration");
+      PrintPiece("Declaration");
       break;
     case Other:
       break;
   }
-  std::printf("\n");
+  PrintPiece("\n");
 }
 
 }  // namespace
+
+DeferredDump::DeferredDump() : Previous_(HeldDump) { HeldDump = &Text_; }
+
+DeferredDump::~DeferredDump() { HeldDump = Previous_; }
 
 const char* getIndent(unsigned int numIndents) {
   static const char* pINDENT = "                                      + ";
@@ -95,14 +128,14 @@ int dump_attribs_to_stdout(const pugi::xml_node& pElement, unsigned int indent) 
   if (!pElement) return 0;
   int i = 0;
   const char* pIndent = getIndent(indent);
-  std::printf("\n");
+  PrintPiece("\n");
   for (const pugi::xml_attribute& pAttrib : pElement.attributes()) {
-    std::printf("%s%s: value=[%s]", pIndent, pAttrib.name(), pAttrib.value());
+    PrintPiece("%s%s: value=[%s]", pIndent, pAttrib.name(), pAttrib.value());
     int ival = 0;
     double dval = 0;
-    if (std::sscanf(pAttrib.value(), "%d", &ival) == 1) std::printf(" int=%d", ival);
-    if (std::sscanf(pAttrib.value(), "%lf", &dval) == 1) std::printf(" d=%1.1f", dval);
-    std::printf("\n");
+    if (std::sscanf(pAttrib.value(), "%d", &ival) == 1) PrintPiece(" int=%d", ival);
+    if (std::sscanf(pAttrib.value(), "%lf", &dval) == 1) PrintPiece(" d=%1.1f", dval);
+    PrintPiece("\n");
     ++i;
   }
   return i;

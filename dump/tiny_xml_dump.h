@@ -3,6 +3,9 @@
 
 #include <pugixml.hpp>
 
+#include <string>
+#include <utility>
+
 /// Indentation characters per depth level.
 constexpr unsigned NUM_INDENTS_PER_SPACE = 2;
 
@@ -21,3 +24,21 @@ int dump_attribs_to_stdout(const pugi::xml_node& pElement, unsigned int indent);
 /// Prints pParent at depth indent and its descendants below it, one line per
 /// node. Nothing for a null node.
 void dump_to_stdout(const pugi::xml_node& pParent, unsigned int indent);
+
+/// While it lives, what the dump prints on the thread that made it is held
+/// instead of written to standard output, so that a device built on a loader
+/// thread has its dump written in the order of the files, as its log lines
+/// are. TakeText hands over what is held.
+class DeferredDump {
+ public:
+  DeferredDump();
+  ~DeferredDump();
+  DeferredDump(const DeferredDump&) = delete;
+  DeferredDump& operator=(const DeferredDump&) = delete;
+
+  std::string TakeText() { return std::move(Text_); }
+
+ private:
+  std::string Text_;
+  std::string* Previous_;
+};
