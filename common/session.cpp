@@ -81,11 +81,6 @@ int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus) {
 }
 
 void SetUpProcessMemory() {
-  // One malloc arena for every thread: a document loaded on a loader thread
-  // is freed as its sections move into the aggregate on the main one, and
-  // with an arena per thread that memory could not serve the aggregate, so
-  // the peak would hold a large section twice.
-  platform::UseOneArena();
   // Memory freed is kept for the next request instead of being given back
   // and faulted in afresh: every file loaded frees its buffer and its tree.
   // Blocks of LargeBlockSize and more are mapped apart from malloc anyway.

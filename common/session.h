@@ -15,10 +15,10 @@
 /// first in main.
 void PrepareProcess();
 
-/// Sets malloc up for a program that loads documents on several threads and
-/// frees each soon after (one arena for every thread, and memory freed kept
-/// for the next request), then has documents take their pages from the pool
-/// (UseDocumentMemory). Call in main, after PrepareProcess.
+/// Sets malloc up for a program that loads documents and frees each soon
+/// after (memory freed kept for the next request), then has documents take
+/// their pages from the pool (UseDocumentMemory). Call in main, after
+/// PrepareProcess.
 void SetUpProcessMemory();
 
 /// The error line for a file that did not load through no fault of its own

@@ -32,9 +32,6 @@ void TrimFreeMemory();
 /// apart; call before any thread starts.
 void KeepFreedMemory(size_t MappedApart, size_t KeptFree);
 
-/// Has every thread allocate from one malloc arena; call before any thread starts.
-void UseOneArena();
-
 /// The memory this process may use: the physical memory, or less where a
 /// limit on the address space or data says so.
 uint64_t MemoryProcessMayUse();

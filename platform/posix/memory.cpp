@@ -47,8 +47,6 @@ void KeepFreedMemory(size_t MappedApart, size_t KeptFree) {
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(KeptFree));
 }
 
-void UseOneArena() { mallopt(M_ARENA_MAX, 1); }
-
 uint64_t MemoryProcessMayUse() {
   uint64_t Memory = static_cast<uint64_t>(sysconf(_SC_PHYS_PAGES)) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   for (int Resource : {RLIMIT_AS, RLIMIT_DATA}) {
