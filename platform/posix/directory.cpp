@@ -1,5 +1,6 @@
 // platform/posix/directory.cpp: opendir and readdir; names starting with "." are hidden.
 #include "platform/directory.h"
+#include "platform/posix/calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +10,7 @@
 namespace platform {
 
 bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>& Entries, SystemError& Error) {
-  DIR* const Handle = opendir(Path.c_str());
+  DIR* const Handle = calls::OpenDirectory(Path.c_str());
   if (!Handle) {
     Error = LastSystemError();
     return false;

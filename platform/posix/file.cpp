@@ -1,5 +1,6 @@
 // platform/posix/file.cpp: status by stat, whole files by open, fstat and read.
 #include "platform/file.h"
+#include "platform/posix/calls.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,7 +63,7 @@ bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
 FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room) {
   // Non-blocking, so that opening a FIFO or device never waits; only a
   // regular file is read.
-  const int File = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int File = calls::Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (File < 0) return Failed(ReadFault::System, LastSystemError());
   struct stat Status;
   FileRead Read;
@@ -72,7 +73,7 @@ FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom
     Read = ReadOpenFile(File, Status, Largest, Room);
     Read.Identity = IdentityOf(Status);
   }
-  close(File);
+  calls::Close(File);
   return Read;
 }
 

@@ -1,5 +1,6 @@
 // platform/posix/memory.cpp: mmap, mremap, madvise, malloc_trim, mallopt, getrlimit.
 #include "platform/memory.h"
+#include "platform/posix/calls.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -15,7 +16,7 @@ char* MapRegion(size_t Size) {
   // A region more is mapped, and what lies outside the boundaries given back.
   if (Size > SIZE_MAX - RegionAlignment) return nullptr;
   const size_t Length = Size + RegionAlignment;
-  void* const Mapped = mmap(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* const Mapped = calls::MapAnonymous(Length);
   if (Mapped == MAP_FAILED) return nullptr;
   char* const Start = static_cast<char*>(Mapped);
   char* const End = Start + Length;
@@ -32,7 +33,7 @@ char* MapRegion(size_t Size) {
 char* GrowRegion(char* Region, size_t Size, size_t NewSize) {
   // Grown where it lies when the addresses after it are free, else moved;
   // either way the system never holds the old and the new size at once.
-  void* const Moved = mremap(Region, Size, NewSize, MREMAP_MAYMOVE);
+  void* const Moved = calls::Remap(Region, Size, NewSize);
   if (Moved == MAP_FAILED) return nullptr;
   madvise(Moved, NewSize, MADV_HUGEPAGE);
   return static_cast<char*>(Moved);

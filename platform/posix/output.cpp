@@ -2,6 +2,8 @@
 // or a hidden temporary file where the file system has no unnamed ones.
 #include "platform/output.h"
 
+#include "platform/posix/calls.h"
+
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -25,7 +27,7 @@ namespace {
 bool WriteAll(int Descriptor, const char* Bytes, size_t Size, SystemError& Error) {
   while (Size > 0) {
     errno = 0;
-    const ssize_t Count = write(Descriptor, Bytes, Size);
+    const ssize_t Count = calls::Write(Descriptor, Bytes, Size);
     if (Count < 0 && errno == EINTR) continue;
     if (Count <= 0) {
       Error = errno ? LastSystemError() : WriteFailedError();
@@ -156,17 +158,17 @@ std::string MakeTemporaryName(int Directory, const std::string& Prefix, const st
 // directory that may be written and searched but not read still serves,
 // without the flush at the end; ReadError then says why.
 int OpenDirectory(const std::string& Directory, SystemError& ReadError) {
-  const int Handle = open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int Handle = calls::Open(Directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Handle >= 0 || errno != EACCES) return Handle;
   ReadError = LastSystemError();
-  return open(Directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return calls::Open(Directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // A file in Directory that has no name yet, where the system can make one and
 // name it later (through /proc, which needs no privilege); -1 elsewhere.
 int OpenUnnamed(int Directory, const std::string& Prefix) {
   if (access("/proc/self/fd", X_OK) != 0) return -1;
-  return openat(Directory, (Prefix + ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  return calls::OpenAt(Directory, (Prefix + ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
 }
 
 // The temporary file for Name in Directory (names in it start with Prefix):
@@ -179,7 +181,7 @@ int CreateTemporary(int Directory, const std::string& Prefix, const std::string&
   Temporary = MakeTemporaryName(
       Directory, Prefix, Name,
       [Directory, &File](const std::string& Candidate) {
-        File = openat(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        File = calls::OpenAt(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         return File >= 0;
       },
       Error);
@@ -213,7 +215,7 @@ std::unique_ptr<ByteSink> OpenOwnStream(const std::string& Path, SystemError& Er
 }
 
 std::unique_ptr<InPlaceFile> InPlaceFile::Open(const std::string& Path, SystemError& Error) {
-  const int Descriptor = open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const int Descriptor = calls::Open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (Descriptor < 0) {
     Error = LastSystemError();
     return nullptr;
@@ -222,7 +224,7 @@ std::unique_ptr<InPlaceFile> InPlaceFile::Open(const std::string& Path, SystemEr
 }
 
 InPlaceFile::~InPlaceFile() {
-  if (Descriptor_ >= 0) close(Descriptor_);
+  if (Descriptor_ >= 0) calls::Close(Descriptor_);
 }
 
 bool InPlaceFile::Write(const char* Bytes, size_t Size, SystemError& Error) {
@@ -230,7 +232,7 @@ bool InPlaceFile::Write(const char* Bytes, size_t Size, SystemError& Error) {
 }
 
 bool InPlaceFile::Close(SystemError& Error) {
-  const int Closed = close(Descriptor_);
+  const int Closed = calls::Close(Descriptor_);
   Descriptor_ = -1;
   if (Closed == 0) return true;
   Error = LastSystemError();
@@ -262,10 +264,10 @@ struct FileReplacement::State {
   bool Committed = false;
 
   ~State() {
-    if (File >= 0) close(File);
+    if (File >= 0) calls::Close(File);
     if (!Committed && !Temporary.empty()) unlinkat(Directory, Temporary.c_str(), 0);
     if (!Temporary.empty()) SetTerminationCleanup(nullptr);
-    if (Directory >= 0 && Directory != AT_FDCWD) close(Directory);
+    if (Directory >= 0 && Directory != AT_FDCWD) calls::Close(Directory);
   }
 
   // The complete file, still without a name, gets a temporary one to be
@@ -277,7 +279,7 @@ struct FileReplacement::State {
     Temporary = MakeTemporaryName(
         Directory, Prefix, NameOf(Name),
         [this, &Self](const std::string& Candidate) {
-          return linkat(AT_FDCWD, Self.c_str(), Directory, Candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+          return calls::LinkAt(AT_FDCWD, Self.c_str(), Directory, Candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
         },
         Error);
     if (Temporary.empty()) return {"cannot name the file", Error};
@@ -289,9 +291,9 @@ struct FileReplacement::State {
   SystemError SyncDirectory() const {
     if (DirectoryReadError) return DirectoryReadError;
     const int Handle =
-        Directory != AT_FDCWD ? Directory : open((Prefix + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const SystemError Error = Handle < 0 || fsync(Handle) != 0 ? LastSystemError() : SystemError{};
-    if (Handle >= 0 && Handle != Directory) close(Handle);
+        Directory != AT_FDCWD ? Directory : calls::Open((Prefix + ".").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const SystemError Error = Handle < 0 || calls::Flush(Handle) != 0 ? LastSystemError() : SystemError{};
+    if (Handle >= 0 && Handle != Directory) calls::Close(Handle);
     return Error;
   }
 };
@@ -310,7 +312,7 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
   }
   if (Replacing->File < 0 && IsOutOfDescriptors(Error)) {
     // No descriptor to spare for the directory as well: the steps go by path.
-    if (Replacing->Directory >= 0) close(Replacing->Directory);
+    if (Replacing->Directory >= 0) calls::Close(Replacing->Directory);
     Replacing->Directory = AT_FDCWD;
     Replacing->DirectoryReadError = {};
     Replacing->Prefix = DirectoryOf(Target) + "/";
@@ -321,7 +323,7 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
     return nullptr;
   }
   Replacing->Name = Replacing->Prefix + NameOf(Target);
-  if (fchmod(Replacing->File, CreationMode(Target)) != 0) {
+  if (calls::ChangeMode(Replacing->File, CreationMode(Target)) != 0) {
     Failure = {"cannot set the file mode", LastSystemError()};
     return nullptr;
   }
@@ -344,11 +346,11 @@ void FileReplacement::Written(uint64_t Size) {
 bool FileReplacement::DescriptorsFree(unsigned Count) const {
   std::vector<int> Taken;
   for (unsigned i = 0; i < Count; ++i) {
-    const int Copy = fcntl(State_->File, F_DUPFD_CLOEXEC, 0);
+    const int Copy = calls::Duplicate(State_->File);
     if (Copy < 0) break;
     Taken.push_back(Copy);
   }
-  for (int Copy : Taken) close(Copy);
+  for (int Copy : Taken) calls::Close(Copy);
   return Taken.size() == Count;
 }
 
@@ -356,12 +358,12 @@ ReplaceFailure FileReplacement::Commit(SystemError WriteError, SystemError& Dire
   State& Replacing = *State_;
   ReplaceFailure Failure;
   if (WriteError) Failure = {"cannot write", WriteError};
-  if (!Failure && fsync(Replacing.File) != 0) Failure = {"cannot flush to disk", LastSystemError()};
+  if (!Failure && calls::Flush(Replacing.File) != 0) Failure = {"cannot flush to disk", LastSystemError()};
   if (!Failure) Failure = Replacing.NameFile();
-  if (close(Replacing.File) != 0 && !Failure) Failure = {"cannot write", LastSystemError()};
+  if (calls::Close(Replacing.File) != 0 && !Failure) Failure = {"cannot write", LastSystemError()};
   Replacing.File = -1;
-  if (!Failure &&
-      renameat(Replacing.Directory, Replacing.Temporary.c_str(), Replacing.Directory, Replacing.Name.c_str()) != 0) {
+  if (!Failure && calls::RenameAt(Replacing.Directory, Replacing.Temporary.c_str(), Replacing.Directory,
+                                  Replacing.Name.c_str()) != 0) {
     Failure = {"cannot rename", LastSystemError()};
   }
   if (Failure && !Replacing.Temporary.empty()) unlinkat(Replacing.Directory, Replacing.Temporary.c_str(), 0);

@@ -1,6 +1,8 @@
 // platform/posix/process.cpp: descriptors 0 to 2, sigaction, sched_getaffinity, pthread stacks.
 #include "platform/process.h"
 
+#include "platform/posix/calls.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -68,8 +70,8 @@ void PrepareStandardStreams() {
   for (int Standard = 0; Standard <= 2; ++Standard) {
     if (fcntl(Standard, F_GETFD) >= 0 || errno != EBADF) continue;
     // open takes the lowest free number, which is this one.
-    const int Opened = open("/dev/null", O_RDONLY);
-    if (Opened >= 0 && Opened != Standard) close(Opened);
+    const int Opened = calls::Open("/dev/null", O_RDONLY);
+    if (Opened >= 0 && Opened != Standard) calls::Close(Opened);
   }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
@@ -116,6 +118,7 @@ void LimitThreadStacks(size_t Size) {
 
 void WriteFixedLine(const char* Line) {
   if (!Line) return;
+  // Also from a signal handler: the plain call, which no test makes fail.
   static_cast<void>(write(STDERR_FILENO, Line, std::strlen(Line)));
 }
 
