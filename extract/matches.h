@@ -1,6 +1,7 @@
 // extract/matches.h: what a lookup by name finds, held in indexes built once per document.
 #pragma once
 
+#include "xml/bits.h"
 #include "xml/names.h"
 
 #include <pugixml.hpp>
@@ -67,7 +68,7 @@ class NameIndex {
     const size_t Mask = Slots_.size() - 1;
     std::vector<size_t> Numbers(Named.size());
     for (size_t i = 0; i < Named.size(); ++i) {
-      if (i + Ahead < Named.size()) __builtin_prefetch(&Slots_[Hashes[i + Ahead] & Mask]);
+      if (i + Ahead < Named.size()) PrefetchForReading(&Slots_[Hashes[i + Ahead] & Mask]);
       const std::string_view Name = Present(Named[i].first);
       uint64_t& Found = Locate(Name, Hashes[i]);
       if (Found == 0) {
@@ -90,12 +91,12 @@ class NameIndex {
     for (size_t i = 0; i < Names.size(); ++i) {
       // Each name's first slot, then the entry it leads to, then that
       // entry's name: mostly where the lookup ends.
-      if (i + 16 < Names.size()) __builtin_prefetch(&Slots_[Hashes[i + 16] & Mask]);
+      if (i + 16 < Names.size()) PrefetchForReading(&Slots_[Hashes[i + 16] & Mask]);
       if (i + 8 < Names.size()) {
-        if (const uint64_t Slot = Slots_[Hashes[i + 8] & Mask]) __builtin_prefetch(&Entries_[EntryOf(Slot)]);
+        if (const uint64_t Slot = Slots_[Hashes[i + 8] & Mask]) PrefetchForReading(&Entries_[EntryOf(Slot)]);
       }
       if (i + 4 < Names.size()) {
-        if (const uint64_t Slot = Slots_[Hashes[i + 4] & Mask]) __builtin_prefetch(Entries_[EntryOf(Slot)].Name.data());
+        if (const uint64_t Slot = Slots_[Hashes[i + 4] & Mask]) PrefetchForReading(Entries_[EntryOf(Slot)].Name.data());
       }
       const uint64_t Slot = Locate(Present(Names[i]), Hashes[i]);
       if (Slot != 0) Found[i] = Entries_[EntryOf(Slot)].Matched;

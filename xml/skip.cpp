@@ -5,6 +5,7 @@
 // everything else, every fault included, where it begins for the full reading. A document
 // therefore loads or fails alike whether its elements are built or passed over; the unit tests
 // load every generated, broken and fuzzed document both ways and compare.
+#include "xml/bits.h"
 #include "xml/block_masks.h"
 #include "xml/reader.h"
 
@@ -92,7 +93,7 @@ class BlockRun {
       Masks_ = Scan(Base_);
       Stops_ = Masks_.Stops;
     }
-    return Base_ + __builtin_ctzll(Stops_);
+    return Base_ + LowestSetBit(Stops_);
   }
 
   void Drop() { Stops_ &= Stops_ - 1; }
@@ -107,11 +108,11 @@ class BlockRun {
   char* Next(char* p, uint64_t BlockMasks::*Bits) const {
     const size_t Offset = static_cast<size_t>(p - Base_);
     if (Offset < Size) {
-      if (const uint64_t Ahead = Masks_.*Bits >> Offset) return p + __builtin_ctzll(Ahead);
+      if (const uint64_t Ahead = Masks_.*Bits >> Offset) return p + LowestSetBit(Ahead);
       p = Base_ + Size;
     }
     for (;; p += Size) {
-      if (const uint64_t Ahead = Scan(p).*Bits) return p + __builtin_ctzll(Ahead);
+      if (const uint64_t Ahead = Scan(p).*Bits) return p + LowestSetBit(Ahead);
     }
   }
 
