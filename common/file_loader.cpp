@@ -167,7 +167,10 @@ TakenFile FileLoader::Take() {
   if (Taken.File.Result.IsResourceShortage()) {
     // The loads under way may hold the descriptors or memory it lacked, and
     // then the workers and what they loaded ahead.
-    std::vector<FreeingStep> Freeing = {[this] { WaitForLoadsUnderWay(); }};
+    std::vector<FreeingStep> Freeing = {[this] {
+      WaitForLoadsUnderWay();
+      ReleaseFreeMemory();
+    }};
     if (!Workers_.empty()) Freeing.push_back([this] { StopWorkers(); });
     const std::string& Path = Paths_[Taken.Index];
     Taken.File = RetryWhenShort(

@@ -58,7 +58,8 @@ struct TakenFile {
 /// "out of memory" for std::bad_alloc.
 /// When no worker can start, Take loads each file itself. A load that failed
 /// for want of a resource is tried once more by Take, alone, after every load
-/// under way has ended; if it fails again, the workers are stopped and the
+/// under way has ended and the memory held for later is given back
+/// (RetryWhenShort); if it fails again, the workers are stopped and the
 /// documents they loaded ahead freed, it is tried a third time, and Take
 /// loads the rest itself. Logs nothing.
 class FileLoader {
