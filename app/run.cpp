@@ -319,7 +319,7 @@ int LoadMergeFile(const std::string& Path, pugi::xml_document& MergeIn, LoadResu
 
 bool ReportSave(const SaveResult& Saved, const std::string& Path) {
   if (!Saved) {
-    LogError("Failed to save XML file \"%s\".", Path);
+    LogError("Failed to save XML file \"%s\": %s.", Path, Saved.Cause);
     LogVerbose("%s: %s", Path, Saved.Reason);
     return false;
   }

@@ -9,7 +9,8 @@ using platform::SystemError;
 
 SaveResult Failure(const char* Step, const SystemError& Error) {
   SaveResult Result;
-  Result.Reason = std::string(Step) + ": " + Error.Text();
+  Result.Cause = Error.Text();
+  Result.Reason = std::string(Step) + ": " + Result.Cause;
   return Result;
 }
 

@@ -11,11 +11,13 @@
 /// Writes the whole content to Sink; false, with Error, when a write fails.
 using ContentWriter = std::function<bool(platform::ByteSink& Sink, platform::SystemError& Error)>;
 
-/// What a save did: on failure, the step that failed and the system's error
-/// text; on success, Note may say what was given up (the directory not flushed).
+/// What a save did: on failure, the step that failed with the system's error
+/// text (Reason), and that text alone (Cause); on success, Note may say what
+/// was given up (the directory not flushed).
 struct SaveResult {
   bool Saved = false;
   std::string Reason;
+  std::string Cause;
   std::string Note;
 
   explicit operator bool() const { return Saved; }
