@@ -58,6 +58,18 @@ std::string Value(const wxCmdLineParser& Parser, const char* Name, const std::st
   return Parser.Found(Name, &Found) ? StdBytes(Found) : Default;
 }
 
+// Every value the option Name was given, in order, so that a list given
+// twice adds up rather than the last one counting alone.
+std::vector<std::string> Values(const wxCmdLineParser& Parser, const char* Name) {
+  std::vector<std::string> Given;
+  for (const wxCmdLineArg& Argument : Parser.GetArguments()) {
+    if (Argument.GetKind() == wxCMD_LINE_OPTION && Argument.GetLongName() == Name) {
+      Given.push_back(StdBytes(Argument.GetStrVal()));
+    }
+  }
+  return Given;
+}
+
 std::vector<std::string> SplitAtCommas(const std::string& List) {
   std::vector<std::string> Items;
   size_t Start = 0;
@@ -91,12 +103,12 @@ std::string ReadFilters(const wxCmdLineParser& Parser, CheckSettings& Settings) 
   std::set<std::string> Enabled(Known.begin(), Known.end());
   std::set<std::string> Disabled;
   std::string Unknown;
-  if (Parser.Found("enable")) {
-    Enabled.clear();
-    if (!ReadChecks(Value(Parser, "enable", ""), Enabled, Unknown)) return UnknownCheck(Unknown);
+  if (Parser.Found("enable")) Enabled.clear();
+  for (const std::string& List : Values(Parser, "enable")) {
+    if (!ReadChecks(List, Enabled, Unknown)) return UnknownCheck(Unknown);
   }
-  if (Parser.Found("disable") && !ReadChecks(Value(Parser, "disable", ""), Disabled, Unknown)) {
-    return UnknownCheck(Unknown);
+  for (const std::string& List : Values(Parser, "disable")) {
+    if (!ReadChecks(List, Disabled, Unknown)) return UnknownCheck(Unknown);
   }
   for (const std::string& Name : Disabled) Enabled.erase(Name);
   Settings.Reported = Enabled;
