@@ -153,7 +153,7 @@ const std::vector<KeepRule>& PartDescriptionKeepRules(bool ForWritingOnly) {
   return ForWritingOnly ? WritingRules : Rules;
 }
 
-bool IsValidDeviceName(const std::string& Name) { return IsXMLName(Name); }
+bool IsValidDeviceName(const std::string& Name) { return IsWellFormedName(Name); }
 
 std::string DeviceAlias(std::string DeviceName) {
   static const struct {

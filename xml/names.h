@@ -24,6 +24,12 @@ constexpr bool IsXMLName(std::string_view Name) {
   return true;
 }
 
+/// Whether Name is also a name by XML's own rule, which the bytes IsXMLName
+/// takes meet but for DEL (0x7F): the name of an element written out.
+constexpr bool IsWellFormedName(std::string_view Name) {
+  return IsXMLName(Name) && Name.find('\x7F') == std::string_view::npos;
+}
+
 /// A hash of Name for open-addressing tables of names: FNV-1a over the bytes,
 /// then mixed so that the low bits, which pick a slot, depend on every byte.
 constexpr uint64_t NameHash(std::string_view Name) {

@@ -10,7 +10,8 @@ namespace {
 
 struct NameCase {
   std::string Name;
-  bool IsName;
+  bool IsName;               // as the loader reads names (the classic TinyXML reading)
+  bool IsDeviceName = true;  // as an element name of the output may be, where IsName
 };
 void PrintTo(const NameCase& Case, std::ostream* Out) { *Out << Case.Name; }
 
@@ -27,8 +28,8 @@ const NameCase NameCases[] = {
     {"a b", false},
     {"\x7F"
      "a",
-     true},
-    {"a\x7F", true},
+     true, false},
+    {"a\x7F", true, false},
     {"\x80", true},
     {"caf\xE9", true},
     {"a/b", false},
@@ -38,12 +39,13 @@ const NameCase NameCases[] = {
 
 class NameRuleTest : public testing::TestWithParam<NameCase> {};
 
-// The loader reads an element of that name exactly when the device record
-// accepts it as a device name.
-TEST_P(NameRuleTest, LoaderAndDeviceRecordAgree) {
+// The loader reads an element of that name as TinyXML does; the device record
+// accepts it as a device name when it is also a name in XML's own rule, which
+// leaves DEL (0x7F) out, so that the output stays well-formed.
+TEST_P(NameRuleTest, LoaderReadsAndDeviceRecordAccepts) {
   const NameCase& Case = GetParam();
   EXPECT_EQ(Case.IsName, IsXMLName(Case.Name));
-  EXPECT_EQ(Case.IsName, IsValidDeviceName(Case.Name));
+  EXPECT_EQ(Case.IsName && Case.IsDeviceName, IsValidDeviceName(Case.Name));
   pugi::xml_document Doc;
   EXPECT_EQ(Case.IsName, bool(LoadXMLString("<" + Case.Name + "/>", Doc)));
 }
