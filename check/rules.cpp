@@ -112,6 +112,17 @@ std::string PlaceText(const DeviceFacts& Device) {
   return FilePlace(Device.Path, Device.Place.Line, Device.Place.Column);
 }
 
+// Why a device name is none: a top-level element other than AVRPART, where
+// no name is looked for, an empty name, or one that is no element name.
+std::string InvalidNameReason(const pugi::xml_document& DocIn, const std::string& Name) {
+  const pugi::xml_node Top = DocIn.document_element();
+  if (Name.empty() && Top && std::string(Top.name()) != "AVRPART") {
+    return "the top-level element is " + Quoted(Top.name()) + ", not \"AVRPART\", so there is no device name";
+  }
+  if (Name.empty()) return "the device name is empty";
+  return "device name " + Quoted(Name) + " cannot be an element name";
+}
+
 }  // namespace
 
 bool ReadSize(const std::string& Text, uint64_t& Size) {
@@ -141,9 +152,7 @@ bool CheckPartDescription(const std::string& Path, const pugi::xml_document& Doc
   Device.Place = DevicePlace(DocIn, Places);
   if (!IsValidDeviceName(Device.Name)) {
     Findings.push_back(At(Path, Device.Place, Severity::Error, "device-name",
-                          (Device.Name.empty() ? std::string("the device name is empty")
-                                               : "device name " + Quoted(Device.Name) + " cannot be an element name") +
-                              "; the aggregate skips this file"));
+                          InvalidNameReason(DocIn, Device.Name) + "; the aggregate skips this file"));
     return false;
   }
   CheckSignature(Path, DocIn, Places, Findings, Device);

@@ -128,6 +128,11 @@ TEST(CheckPartDescription, AnInvalidNameIsTheOnlyFinding) {
       std::vector<std::string>{
           "device-name: device name \"0x1E\" cannot be an element name; the aggregate skips this file"},
       Digit.Messages);
+  const Checked OtherTop = Check("<AVRPARTS><ADMIN><PART_NAME>ATmegaA</PART_NAME></ADMIN></AVRPARTS>");
+  EXPECT_FALSE(OtherTop.Written);
+  EXPECT_EQ(std::vector<std::string>{"device-name: the top-level element is \"AVRPARTS\", not \"AVRPART\", so there "
+                                     "is no device name; the aggregate skips this file"},
+            OtherTop.Messages);
 }
 
 DeviceFacts Device(const std::string& Name, const std::string& Path, uint32_t Signature = 0) {
