@@ -36,10 +36,11 @@ LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
 
 }  // namespace
 
-LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces) {
+LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces,
+                        unsigned MaxDepth) {
   LoadedFile File;
   File.Doc = std::make_unique<pugi::xml_document>();
-  File.Result = LoadXMLFile(Path, *File.Doc, Keep, RecordPlaces ? &File.Places : nullptr);
+  File.Result = LoadXMLFile(Path, *File.Doc, Keep, RecordPlaces ? &File.Places : nullptr, MaxDepth);
   if (!File.Result) File.Doc.reset();
   return File;
 }

@@ -36,8 +36,10 @@ struct LoadedFile {
 using LoadFunction = std::function<LoadedFile(const std::string& Path)>;
 
 /// Loads Path into a new document, with only what Keep names when it is set,
-/// recording where elements began with RecordPlaces.
-LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces = false);
+/// recording where elements began with RecordPlaces, refusing elements nested
+/// deeper than MaxDepth.
+LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Keep, bool RecordPlaces = false,
+                        unsigned MaxDepth = MaxXMLDepth);
 
 /// A file as FileLoader::Take hands it over: its place in Paths, and what its load gave.
 struct TakenFile {

@@ -70,7 +70,7 @@ bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, Aggr
   // Without worker threads: loaded side by side, the two documents and both
   // files' bytes would be held at once, for little gain in time.
   FileLoader Loader(
-      Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true); }, 0);
+      Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true, MaxAggregateDepth); }, 0);
   std::vector<LoadedFile> Files(Paths.size());
   for (size_t Done = 0; Done < Paths.size(); ++Done) {
     TakenFile Taken = Loader.Take();

@@ -428,8 +428,8 @@ bool ReadContentItem(Cursor& C, std::vector<OpenElement>& Open) {
   const Markup Read = ReadMarkup(C, Inside.Into, false);
   if (Read.Kind == Tag::Invalid) return false;
   const bool IsElement = Read.Kind == Tag::EmptyElementTag || Read.Kind == Tag::StartTag;
-  if (IsElement && Open.size() >= MaxXMLDepth) {
-    return Fail(C, Start, "elements nested deeper than " + std::to_string(MaxXMLDepth) + " levels");
+  if (IsElement && Open.size() >= C.MaxDepth) {
+    return Fail(C, Start, "elements nested deeper than " + std::to_string(C.MaxDepth) + " levels");
   }
   if (Read.Kind == Tag::StartTag) Open.push_back(Read.Opened);
   return true;

@@ -77,7 +77,7 @@ LoadResult FailedAt(const char* Begin, const Fault& Failure) {
 
 // Text is NUL-terminated at Text[Size] and is changed in place.
 LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
-                      ElementPlaces* Places, ScanPath Scan) {
+                      ElementPlaces* Places, ScanPath Scan, unsigned MaxDepth) {
   Doc.reset();
   if (Places) PlaceRecorder::Clear(*Places);
   if (Size == 0) return FailedLoad(LoadFault::Empty);
@@ -86,6 +86,7 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   NormaliseLineEnds(Text, Size, FirstReturn);
   Cursor C{Text, Size, Scan};
   C.Places = Places;
+  C.MaxDepth = MaxDepth;
   bool Parsed = false;
   try {
     Parsed = ParseDocument(C, Doc, Keep);
@@ -141,13 +142,13 @@ LoadResult ReadFile(const std::string& Path, ByteBlock& Buffer, size_t& Size) {
 }  // namespace
 
 LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
-                       ElementPlaces* Places) {
+                       ElementPlaces* Places, unsigned MaxDepth) {
   Doc.reset();
   ByteBlock Buffer;
   size_t Size = 0;
   const LoadResult Read = ReadFile(Path, Buffer, Size);
   if (!Read) return Read;
-  LoadResult Parsed = LoadBuffer(Buffer.get(), Size, Doc, Keep, Places, ScanPath::Best);
+  LoadResult Parsed = LoadBuffer(Buffer.get(), Size, Doc, Keep, Places, ScanPath::Best, MaxDepth);
   Parsed.File = Read.File;
   return Parsed;
 }
@@ -161,7 +162,7 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
   }
   std::memcpy(Buffer.get(), Text.data(), Text.size());
   std::memset(Buffer.get() + Text.size(), 0, Padding);
-  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places, Scan);
+  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places, Scan, MaxXMLDepth);
 }
 
 bool LoadResult::IsResourceShortage() const {

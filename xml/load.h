@@ -16,6 +16,10 @@
 /// later walk over a tree can recurse without bound.
 constexpr unsigned MaxXMLDepth = 1000;
 
+/// The depth an aggregate document may reach: each part file's content is one
+/// level deeper there, under its device element.
+constexpr unsigned MaxAggregateDepth = MaxXMLDepth + 1;
+
 // How the loaded tree is held:
 // - texts are node_pcdata, condensed: leading and trailing white space removed,
 //   inner runs reduced to one blank, texts of white space only dropped;
@@ -145,9 +149,11 @@ class ElementPlaces {
 /// read, is not a regular file, is empty, does not parse, or memory runs out
 /// (also for a file larger than memory could hold). Never blocks on a FIFO or
 /// device and never throws. Logs nothing.
-/// With Places, where every built element began is recorded there.
+/// With Places, where every built element began is recorded there. Elements
+/// nested deeper than MaxDepth make the load fail.
 [[nodiscard]] LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc,
-                                     const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr);
+                                     const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr,
+                                     unsigned MaxDepth = MaxXMLDepth);
 
 /// Loads the bytes of Text as if they were the content of a file. Scan picks
 /// the way long runs are scanned; every way loads alike.

@@ -141,6 +141,7 @@ struct Cursor {
   NameSet Attributes;                     // names of the element being read
   Fault Failure;                          // set by the step that rejects the input
   ElementPlaces* Places = nullptr;        // where built elements began, when asked
+  unsigned MaxDepth = MaxXMLDepth;        // elements nested deeper fail the load
   std::optional<ContentPrinter> Printer;  // for the element held printed, when one is open
 };
 

@@ -257,7 +257,7 @@ void SkipPlainContentWith(Cursor& C, std::vector<OpenElement>& Open) {
       Pending.Close();
       --Depth;
     } else {
-      if (!IsNameStart(Tag[1]) || Depth >= MaxXMLDepth) break;
+      if (!IsNameStart(Tag[1]) || Depth >= C.MaxDepth) break;
       char* const Name = Tag + 1;
       char* const NameStop = Stops.NameStop(Name + 1);
       bool Empty = false;
