@@ -5,11 +5,13 @@
 #include "common/logging.h"
 #include "common/session.h"
 #include "extract/wx_conversion.h"
+#include "platform/file.h"
 #include "xml/message_text.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -62,15 +64,50 @@ bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& 
   return true;
 }
 
+// A stream's bytes, read once, and how reading them went.
+struct StreamInput {
+  std::string Bytes;
+  LoadResult Read;
+};
+
+// The document a stream holds, loaded from its bytes with where every element began.
+LoadedFile LoadStream(const StreamInput& Stream) {
+  LoadedFile File;
+  if (!Stream.Read) {
+    File.Result = Stream.Read;
+    return File;
+  }
+  File.Doc = std::make_unique<pugi::xml_document>();
+  File.Result = LoadXMLString(Stream.Bytes, *File.Doc, nullptr, &File.Places, ScanPath::Best, MaxAggregateDepth);
+  if (!File.Result) File.Doc.reset();
+  return File;
+}
+
 }  // namespace
 
 bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, AggregateDocument& Old,
                     AggregateDocument& New) {
   const std::vector<std::string> Paths = {OldPath, NewPath};
+  // A stream (standard input, a pipe, a process substitution) is read once,
+  // first, and loaded from its bytes, so that a load tried again for want of
+  // memory loads the same bytes; both sides that name one stream share it.
+  std::map<std::string, StreamInput> Streams;
+  for (const std::string& Path : Paths) {
+    if (!Streams.count(Path) && platform::IsStreamInput(Path)) {
+      StreamInput& Stream = Streams[Path];
+      Stream.Read = ReadXMLStream(Path, Stream.Bytes);
+    }
+  }
   // Without worker threads: loaded side by side, the two documents and both
   // files' bytes would be held at once, for little gain in time.
   FileLoader Loader(
-      Paths, [](const std::string& Path) { return LoadPartFile(Path, nullptr, true, MaxAggregateDepth); }, 0);
+      Paths,
+      [&Streams](const std::string& Path) {
+        const auto Stream = Streams.find(Path);
+        return Stream == Streams.end() ? LoadPartFile(Path, nullptr, true, MaxAggregateDepth)
+                                       : LoadStream(Stream->second);
+      },
+      0);
   std::vector<LoadedFile> Files(Paths.size());
   for (size_t Done = 0; Done < Paths.size(); ++Done) {
     TakenFile Taken = Loader.Take();

@@ -62,4 +62,16 @@ using ReadRoom = std::function<char*(size_t Size)>;
 /// read is tried again. The file is closed before it returns.
 FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room);
 
+/// Whether Path names something to be read as a stream rather than as a
+/// regular file: "-", the process's standard input, or a pipe, FIFO, socket
+/// or character device (a process substitution, /dev/stdin).
+bool IsStreamInput(const std::string& Path);
+
+/// Reads the stream Path names ("-": standard input) to its end into Bytes,
+/// waiting for its writer, as long as it holds at most Largest bytes: beyond
+/// that it fails as TooLarge, having read no more than Largest and a block.
+/// Memory running out fails it as OutOfMemory. Read once: a stream cannot be
+/// read again.
+FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes);
+
 }  // namespace platform

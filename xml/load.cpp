@@ -154,7 +154,7 @@ LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const s
 }
 
 LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
-                         ElementPlaces* Places, ScanPath Scan) {
+                         ElementPlaces* Places, ScanPath Scan, unsigned MaxDepth) {
   ByteBlock Buffer = AllocateBytes(Text.size() + Padding);
   if (!Buffer) {
     Doc.reset();
@@ -162,7 +162,11 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
   }
   std::memcpy(Buffer.get(), Text.data(), Text.size());
   std::memset(Buffer.get() + Text.size(), 0, Padding);
-  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places, Scan, MaxXMLDepth);
+  return LoadBuffer(Buffer.get(), Text.size(), Doc, Keep, Places, Scan, MaxDepth);
+}
+
+LoadResult ReadXMLStream(const std::string& Path, std::string& Bytes) {
+  return ReadFailure(platform::ReadWholeStream(Path, LargestFile(), Bytes));
 }
 
 bool LoadResult::IsResourceShortage() const {

@@ -159,4 +159,10 @@ class ElementPlaces {
 /// the way long runs are scanned; every way loads alike.
 [[nodiscard]] LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc,
                                        const std::vector<KeepRule>* Keep = nullptr, ElementPlaces* Places = nullptr,
-                                       ScanPath Scan = ScanPath::Best);
+                                       ScanPath Scan = ScanPath::Best, unsigned MaxDepth = MaxXMLDepth);
+
+/// Reads the stream Path names ("-": standard input; a pipe, FIFO or device)
+/// to its end into Bytes, within the most one file may take, for
+/// LoadXMLString to load; the result says why it could not be read. A stream
+/// can be read once only, so a load that must be tried again loads Bytes.
+[[nodiscard]] LoadResult ReadXMLStream(const std::string& Path, std::string& Bytes);

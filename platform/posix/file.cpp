@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 namespace platform {
 
@@ -74,6 +75,41 @@ FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom
     Read.Identity = IdentityOf(Status);
   }
   calls::Close(File);
+  return Read;
+}
+
+bool IsStreamInput(const std::string& Path) {
+  if (Path == "-") return true;
+  struct stat Status;
+  return stat(Path.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode) && !S_ISDIR(Status.st_mode);
+}
+
+FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes) {
+  // Blocking, for a stream is read as its writer writes it.
+  const int File = Path == "-" ? STDIN_FILENO : calls::Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (File < 0) return Failed(ReadFault::System, LastSystemError());
+  FileRead Read;
+  try {
+    char Block[1 << 16];
+    for (;;) {
+      const ssize_t Count = read(File, Block, sizeof Block);
+      if (Count == 0) break;
+      if (Count < 0 && errno == EINTR) continue;
+      if (Count < 0) {
+        Read = Failed(ReadFault::System, LastSystemError());
+        break;
+      }
+      if (Bytes.size() + static_cast<uint64_t>(Count) > Largest) {
+        Read = Failed(ReadFault::TooLarge);
+        break;
+      }
+      Bytes.append(Block, static_cast<size_t>(Count));
+    }
+  } catch (const std::bad_alloc&) {
+    Read = Failed(ReadFault::OutOfMemory);
+  }
+  if (File != STDIN_FILENO) close(File);
+  Read.Size = Bytes.size();
   return Read;
 }
 
