@@ -119,26 +119,34 @@ pugi::xml_node NextText(pugi::xml_node Node) {
   return Node;
 }
 
-// Whether the texts among the children of A and of B are the same, in order.
-bool SameTexts(const pugi::xml_node& A, const pugi::xml_node& B) {
-  pugi::xml_node TextA = NextText(A.first_child());
-  pugi::xml_node TextB = NextText(B.first_child());
-  while (TextA && TextB) {
-    if (std::strcmp(TextA.value(), TextB.value()) != 0) return false;
-    TextA = NextText(TextA.next_sibling());
-    TextB = NextText(TextB.next_sibling());
-  }
-  return !TextA && !TextB;
-}
-
-// The texts among Element's children, joined by blanks.
+// The text of Element as the review shows and compares it: its texts in
+// order, those that only comments split joined as one, the others by a blank.
 std::string JoinedTexts(const pugi::xml_node& Element) {
   std::string Joined;
-  for (pugi::xml_node Text = NextText(Element.first_child()); Text; Text = NextText(Text.next_sibling())) {
-    if (!Joined.empty()) Joined += ' ';
-    Joined += Text.value();
+  bool Split = false;  // something other than a comment came since the last text
+  for (pugi::xml_node Child = Element.first_child(); Child; Child = Child.next_sibling()) {
+    if (!IsText(Child)) {
+      Split = Split || Child.type() != pugi::node_comment;
+      continue;
+    }
+    if (Split && !Joined.empty()) Joined += ' ';
+    Joined += Child.value();
+    Split = false;
   }
   return Joined;
+}
+
+// Whether A and B hold the same text as JoinedTexts makes it, so that two
+// sides that differ never print alike and two that read alike are no change.
+// Most elements hold one text or none, compared where it lies.
+bool SameTexts(const pugi::xml_node& A, const pugi::xml_node& B) {
+  const pugi::xml_node TextA = NextText(A.first_child());
+  const pugi::xml_node TextB = NextText(B.first_child());
+  if (!TextA || !TextB) return !TextA && !TextB;
+  if (!NextText(TextA.next_sibling()) && !NextText(TextB.next_sibling())) {
+    return std::strcmp(TextA.value(), TextB.value()) == 0;
+  }
+  return JoinedTexts(A) == JoinedTexts(B);
 }
 
 bool HasElementChild(const pugi::xml_node& Element) {
