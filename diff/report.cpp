@@ -4,33 +4,7 @@
 #include "common/json.h"
 #include "xml/message_text.h"
 
-#include <cstdio>
-
 namespace {
-
-// Text as a text or gnu line shows it: every byte below 0x20 but the tab, and
-// DEL, written as an escape ("\n", "\r", "\xNN"), so that no name or value
-// from a document can write a line of the report or move the terminal's
-// cursor. Every other byte passes unchanged.
-std::string Shown(const std::string& Text) {
-  std::string Out;
-  Out.reserve(Text.size());
-  for (const char Byte : Text) {
-    const unsigned char Code = static_cast<unsigned char>(Byte);
-    if ((Code >= 0x20 && Code != 0x7F) || Byte == '\t') {
-      Out += Byte;
-    } else if (Byte == '\n') {
-      Out += "\\n";
-    } else if (Byte == '\r') {
-      Out += "\\r";
-    } else {
-      char Escape[8];
-      std::snprintf(Escape, sizeof Escape, "\\x%02X", Code);
-      Out += Escape;
-    }
-  }
-  return Out;
-}
 
 // How a kind of change is named in gnu and JSON lines, and marked in text.
 struct KindWords {
@@ -53,10 +27,11 @@ KindWords WordsFor(ChangeKind Kind) {
 // "path: old -> new", "path: value" or "path", as a line shows them.
 std::string Described(const Change& Item, const std::string& Path) {
   if (Item.Kind == ChangeKind::Changed) {
-    return Shown(Path) + ": " + Shown(Item.Old.value_or("")) + " -> " + Shown(Item.New.value_or(""));
+    return TerminalText(Path) + ": " + TerminalText(Item.Old.value_or("")) + " -> " +
+           TerminalText(Item.New.value_or(""));
   }
   const std::optional<std::string>& Value = Item.Kind == ChangeKind::Added ? Item.New : Item.Old;
-  return Value ? Shown(Path) + ": " + Shown(*Value) : Shown(Path);
+  return Value ? TerminalText(Path) + ": " + TerminalText(*Value) : TerminalText(Path);
 }
 
 bool SameSubject(const Change& A, const Change& B) {
@@ -78,11 +53,11 @@ std::string FormatText(const std::vector<Change>& Changes) {
   for (size_t i = 0; i < Changes.size(); ++i) {
     const Change& Item = Changes[i];
     if (IsWholeDevice(Item)) {
-      Out += WordsFor(Item.Kind).Marker + Shown(Item.Root) + "\n";
+      Out += WordsFor(Item.Kind).Marker + TerminalText(Item.Root) + "\n";
       continue;
     }
     if (i == 0 || !SameSubject(Changes[i - 1], Item)) {
-      Out += (Item.InConfiguration ? "" : "~ ") + Shown(Item.Root) + "\n";
+      Out += (Item.InConfiguration ? "" : "~ ") + TerminalText(Item.Root) + "\n";
     }
     Out += "    " + std::string(WordsFor(Item.Kind).Marker) +
            Described(Item, Item.Within.empty() ? Item.Root : Item.Within) + "\n";
@@ -95,8 +70,8 @@ std::string FormatGnu(const std::vector<Change>& Changes, const std::string& Old
   for (const Change& Item : Changes) {
     const bool Removed = Item.Kind == ChangeKind::Removed;
     const ChangePlace& Place = Removed ? Item.OldPlace : Item.NewPlace;
-    Out += Shown(FilePlace(Removed ? OldPath : NewPath, Place.Line, Place.Column)) + ": " + WordsFor(Item.Kind).Name +
-           ": " + Described(Item, FullPath(Item)) + "\n";
+    Out += TerminalText(FilePlace(Removed ? OldPath : NewPath, Place.Line, Place.Column)) + ": " +
+           WordsFor(Item.Kind).Name + ": " + Described(Item, FullPath(Item)) + "\n";
   }
   return Out;
 }

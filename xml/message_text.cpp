@@ -3,12 +3,17 @@
 
 #include <cstdio>
 
-std::string OneLine(std::string_view Text) {
+namespace {
+
+// Text with every byte Escaped marks written as an escape ("\n", "\r", "\t",
+// or "\xNN"); every other byte passes unchanged.
+template <typename Marks>
+std::string WithEscapes(std::string_view Text, const Marks& Escaped) {
   std::string Out;
   Out.reserve(Text.size());
   for (const char Byte : Text) {
     const unsigned char Code = static_cast<unsigned char>(Byte);
-    if (Code >= 0x20) {
+    if (!Escaped(Code)) {
       Out += Byte;
     } else if (Byte == '\n') {
       Out += "\\n";
@@ -23,6 +28,16 @@ std::string OneLine(std::string_view Text) {
     }
   }
   return Out;
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view Text) {
+  return WithEscapes(Text, [](unsigned char Code) { return Code < 0x20; });
+}
+
+std::string TerminalText(std::string_view Text) {
+  return WithEscapes(Text, [](unsigned char Code) { return (Code < 0x20 && Code != '\t') || Code == 0x7F; });
 }
 
 std::string FilePlace(const std::string& Path, unsigned long Line, unsigned long Column) {
