@@ -47,7 +47,9 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
     : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 4), Files_(Paths.size()) {
+  // Room for every file made now, so that handing one over takes no memory.
   Remaining_.reserve(Paths.size());
+  Ready_.reserve(Paths.size());
   for (unsigned Worker = 0; Worker < Workers && Worker < Paths_.size(); ++Worker) {
     try {
       Workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
@@ -92,8 +94,19 @@ void FileLoader::Loaded(size_t Index, LoadedFile File) {
   FileLoaded_.notify_one();
 }
 
+// A worker hands over every file it claimed, whatever happens: the caller
+// waits for it. Even turning a failure into its reason can run out of memory;
+// the file then fails for want of memory, which needs none.
 void FileLoader::Work() {
-  for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadCatching(Load_, Paths_[Index]));
+  for (size_t Index; NextToLoad(Index);) {
+    LoadedFile File;
+    try {
+      File = LoadCatching(Load_, Paths_[Index]);
+    } catch (...) {
+      File = Failed(FailedLoad(LoadFault::OutOfMemory));
+    }
+    Loaded(Index, std::move(File));
+  }
 }
 
 // The earliest loaded file, once there is one. Rather than wait while every
