@@ -19,8 +19,8 @@ LoadedFile Failed(LoadResult Result) {
   return File;
 }
 
-// Whatever a load throws becomes that file's failure, on the thread that takes it.
-LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
+// Whatever a load throws, described.
+LoadedFile LoadDescribingFailures(const LoadFunction& Load, const std::string& Path) {
   try {
     return Load(Path);
   } catch (const std::bad_alloc&) {
@@ -31,6 +31,18 @@ LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
     return Failed(FailedLoad(LoadFault::Unexpected, Error.what()));
   } catch (...) {
     return Failed(FailedLoad(LoadFault::Unexpected, "unknown failure"));
+  }
+}
+
+// Whatever a load throws becomes that file's failure, on the thread that
+// takes it: a loader hands over every file it claimed, and the taker waits for
+// it. Even describing a failure can run out of memory; the file then fails for
+// want of memory, which takes none to say.
+LoadedFile LoadCatching(const LoadFunction& Load, const std::string& Path) {
+  try {
+    return LoadDescribingFailures(Load, Path);
+  } catch (...) {
+    return Failed(FailedLoad(LoadFault::OutOfMemory));
   }
 }
 
@@ -94,19 +106,8 @@ void FileLoader::Loaded(size_t Index, LoadedFile File) {
   FileLoaded_.notify_one();
 }
 
-// A worker hands over every file it claimed, whatever happens: the caller
-// waits for it. Even turning a failure into its reason can run out of memory;
-// the file then fails for want of memory, which needs none.
 void FileLoader::Work() {
-  for (size_t Index; NextToLoad(Index);) {
-    LoadedFile File;
-    try {
-      File = LoadCatching(Load_, Paths_[Index]);
-    } catch (...) {
-      File = Failed(FailedLoad(LoadFault::OutOfMemory));
-    }
-    Loaded(Index, std::move(File));
-  }
+  for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadCatching(Load_, Paths_[Index]));
 }
 
 // The earliest loaded file, once there is one. Rather than wait while every
