@@ -1,16 +1,16 @@
-// common/logging.cpp: wxWidgets' standard-error log target with a lossless conversion.
+// common/logging.cpp: log lines on standard error, bytes unchanged: the wxWidgets target, the
+// lines made without memory, the lines held for later, and the memory set aside for an error line.
 #include "common/logging.h"
 
 #include "extract/wx_conversion.h"
+#include "platform/clock.h"
+#include "platform/output.h"
 
 #include <wx/log.h>
 #include <wx/msgout.h>
 #include <wx/strconv.h>
 #include <wx/thread.h>
 #include <wx/time.h>
-
-#include "platform/clock.h"
-#include "platform/output.h"
 
 #include <atomic>
 #include <cstdio>
