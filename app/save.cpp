@@ -55,7 +55,12 @@ SaveWay WayOf(const std::string& Path, std::string& Target, SaveResult& Refusal)
     return SaveWay::Refused;
   }
   if (Path == "-" || platform::IsOwnStream(Path)) return SaveWay::OwnStream;
-  Target = platform::FollowLinks(Path);
+  std::string RefusedLink;
+  if (!platform::FollowLinks(Path, Target, RefusedLink)) {
+    Refusal.Cause = "\"" + RefusedLink + "\" is another user's link in a sticky world-writable directory, not followed";
+    Refusal.Reason = "cannot follow the link: " + Refusal.Cause;
+    return SaveWay::Refused;
+  }
   platform::FileStatus Status;
   SystemError Ignored;
   if (platform::StatusOf(Target, Status, Ignored) && Status.Kind != platform::FileKind::Regular) {

@@ -29,7 +29,9 @@ struct SaveResult {
 /// - A regular file (or a new one) is replaced whole (platform::FileReplacement):
 ///   the earlier file stays intact until the new one is complete.
 /// - A character device, FIFO or socket is written in place.
-/// - Links are followed; a dangling link gets its target created.
+/// - Links are followed; a dangling link gets its target created. A link in
+///   a sticky world-writable directory is refused, as the kernel refuses it
+///   to the shell, unless it is the directory owner's or the user's own.
 /// Once the rename is done the save has succeeded. Logs nothing.
 [[nodiscard]] SaveResult SaveFile(const std::string& Path, const ContentWriter& Write);
 

@@ -53,8 +53,12 @@ class InPlaceFile : public ByteSink {
 };
 
 /// Where a chain of links from Path ends, followed link by link, so that a
-/// dangling link gives the path its target is to be created at.
-std::string FollowLinks(const std::string& Path);
+/// dangling link gives the path its target is to be created at. A link is
+/// followed only where the kernel follows one for the shell's ">": false,
+/// with RefusedLink, for a link in a sticky world-writable directory that
+/// belongs to neither the directory's owner nor the user running, which
+/// another user may have planted there.
+[[nodiscard]] bool FollowLinks(const std::string& Path, std::string& Target, std::string& RefusedLink);
 
 /// The step of a replacement that failed, and why.
 struct ReplaceFailure {
@@ -70,10 +74,15 @@ struct ReplaceFailure {
 /// and a replacement destroyed uncommitted leaves nothing. The temporary file
 /// has no name until it is complete where the file system allows, so that no
 /// way of ending the process leaves it behind; elsewhere it is hidden, and a
-/// signal that ends the process (TERM, INT, HUP) removes it first. The
-/// directory is opened once and every step taken in it, so that a directory
-/// renamed meanwhile takes the file along. The file gets the mode an existing
-/// target has, else 0666 less the umask.
+/// signal that ends the process (TERM, INT, HUP) removes it first. It is
+/// locked while it lives, and Begin removes the temporary files of the
+/// target's that no run holds: those a killed run left. The directory is
+/// opened once and every step taken in it, so that a directory renamed
+/// meanwhile takes the file along. The file gets an existing target's owner
+/// and group (where the user may give them), mode and access list; a new
+/// one what the shell's ">" would give it (0666 less the umask, or the
+/// directory's default access list). A hard link to the target keeps the
+/// earlier content: the target's name gets a new file.
 class FileReplacement : public ByteSink {
  public:
   /// Null, with the step that failed, when no temporary file can be made.

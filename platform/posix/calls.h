@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,9 @@ inline ssize_t Write(int Descriptor, const void* Bytes, size_t Size) {
 }
 inline int ChangeMode(int Descriptor, mode_t Mode) {
   return Failed(CallKind::File, EIO) ? -1 : fchmod(Descriptor, Mode);
+}
+inline int SetAttribute(int Descriptor, const char* Name, const void* Value, size_t Size) {
+  return Failed(CallKind::File, EIO) ? -1 : fsetxattr(Descriptor, Name, Value, Size, 0);
 }
 inline int Flush(int Descriptor) { return Failed(CallKind::File, EIO) ? -1 : fsync(Descriptor); }
 inline int LinkAt(int FromDirectory, const char* From, int ToDirectory, const char* To, int Flags) {

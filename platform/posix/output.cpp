@@ -1,15 +1,19 @@
 // platform/posix/output.cpp: write(2) sinks, and replacement by O_TMPFILE, linkat and renameat,
-// or a hidden temporary file where the file system has no unnamed ones.
+// or a hidden temporary file where the file system has no unnamed ones; temporary files locked
+// with flock(2), so that a later run can tell a killed run's from a live one's.
 #include "platform/output.h"
 
 #include "platform/posix/calls.h"
 
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,20 +92,23 @@ std::string NameOf(const std::string& Path) {
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-mode_t CreationMode(const std::string& Path) {
-  struct stat Status;
-  if (stat(Path.c_str(), &Status) == 0) return Status.st_mode & 07777;
-  const mode_t Mask = umask(0);
-  umask(Mask);
-  return 0666 & ~Mask;
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t RandomLetters = 6;
+
+// The start of every temporary name for the file Name: hidden, so that a run
+// over the output's directory never takes it for a part description file,
+// and cut short where it would not fit the file system's limit on names.
+std::string TemporaryStem(const std::string& Name) {
+  std::string Stem = "." + Name;
+  const size_t Room = NAME_MAX - std::strlen(".") - RandomLetters;
+  if (Stem.size() > Room) Stem.resize(Room);
+  return Stem + ".";
 }
 
-// A name for the temporary file that no other run picks: hidden, so that a
-// run over the output's directory never takes it for a part description
-// file, and cut short where it would not fit the file system's limit on names.
+// A name for the temporary file that no other run picks: the stem and
+// random letters.
 std::string TemporaryName(const std::string& Name) {
-  static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char Random[6];
+  unsigned char Random[RandomLetters];
   if (getrandom(Random, sizeof Random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof Random)) {
     // No entropy yet: the clock and the process tell runs apart, and a name
     // taken all the same is only tried again.
@@ -110,12 +117,62 @@ std::string TemporaryName(const std::string& Name) {
     const uint64_t Mixed = static_cast<uint64_t>(Now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(getpid());
     for (size_t i = 0; i < sizeof Random; ++i) Random[i] = static_cast<unsigned char>(Mixed >> (8 * i));
   }
-  std::string Temporary = "." + Name;
-  const size_t Room = NAME_MAX - std::strlen(".") - sizeof Random;
-  if (Temporary.size() > Room) Temporary.resize(Room);
-  Temporary += '.';
+  std::string Temporary = TemporaryStem(Name);
   for (unsigned char Byte : Random) Temporary += Letters[Byte % (sizeof Letters - 1)];
   return Temporary;
+}
+
+bool IsTemporaryNameOf(const char* Entry, const std::string& Stem) {
+  return std::strlen(Entry) == Stem.size() + RandomLetters && Stem.compare(0, Stem.size(), Entry, Stem.size()) == 0 &&
+         std::strspn(Entry + Stem.size(), Letters) == RandomLetters;
+}
+
+bool SameFile(const struct stat& One, const struct stat& Other) {
+  return One.st_dev == Other.st_dev && One.st_ino == Other.st_ino;
+}
+
+// Whether Name in Directory is the open File (not a link, not removed).
+bool IsNameOf(int Directory, const char* Name, int File) {
+  struct stat Named, Opened;
+  return fstatat(Directory, Name, &Named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(File, &Opened) == 0 &&
+         SameFile(Named, Opened);
+}
+
+// Removes the temporary file Name in Directory when no run holds its lock.
+// Only a regular file is opened (opening a device may act on it), and the
+// name is removed only while it is still the file whose lock was taken.
+void RemoveIfAbandoned(int Directory, const char* Name) {
+  struct stat Named;
+  if (fstatat(Directory, Name, &Named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Named.st_mode)) return;
+  const int File = openat(Directory, Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (File < 0) return;
+  if (flock(File, LOCK_EX | LOCK_NB) == 0 && IsNameOf(Directory, Name, File)) unlinkat(Directory, Name, 0);
+  close(File);
+}
+
+// Removes the temporary files of the file Name in Directory that no run
+// holds: those of a run killed before it could remove its own.
+void RemoveAbandonedTemporaries(int Directory, const std::string& Name) {
+  const int Listing = calls::OpenAt(Directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Listing < 0) return;
+  DIR* const Entries = fdopendir(Listing);
+  if (!Entries) {
+    close(Listing);
+    return;
+  }
+  const std::string Stem = TemporaryStem(Name);
+  while (const dirent* Entry = readdir(Entries)) {
+    if (IsTemporaryNameOf(Entry->d_name, Stem)) RemoveIfAbandoned(Directory, Entry->d_name);
+  }
+  closedir(Entries);
+}
+
+// Locks the new temporary File for as long as it is open, so that no later
+// run takes it for a killed run's. Where the file system has no locks, no
+// run can take one either.
+void HoldLock(int File) {
+  while (flock(File, LOCK_EX) != 0 && errno == EINTR) {
+  }
 }
 
 // The temporary file's name while it has one, for the termination cleanup to
@@ -166,26 +223,59 @@ int OpenDirectory(const std::string& Directory, SystemError& ReadError) {
 
 // A file in Directory that has no name yet, where the system can make one and
 // name it later (through /proc, which needs no privilege); -1 elsewhere.
-int OpenUnnamed(int Directory, const std::string& Prefix) {
+int OpenUnnamed(int Directory, const std::string& Prefix, mode_t Mode) {
   if (access("/proc/self/fd", X_OK) != 0) return -1;
-  return calls::OpenAt(Directory, (Prefix + ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  return calls::OpenAt(Directory, (Prefix + ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode);
 }
 
-// The temporary file for Name in Directory (names in it start with Prefix):
-// one without a name where the system allows, else a hidden one, whose name
-// goes to Temporary. -1, with Error, when none can be made.
-int CreateTemporary(int Directory, const std::string& Prefix, const std::string& Name, std::string& Temporary,
-                    SystemError& Error) {
-  int File = OpenUnnamed(Directory, Prefix);
-  if (File >= 0) return File;
+// The temporary file for Name in Directory (names in it start with Prefix),
+// created with Mode and locked: one without a name where the system allows,
+// else a hidden one, whose name goes to Temporary. A name whose file a later
+// run's cleaning removed before the lock was held is given up for another.
+// -1, with Error, when none can be made.
+int CreateTemporary(int Directory, const std::string& Prefix, const std::string& Name, mode_t Mode,
+                    std::string& Temporary, SystemError& Error) {
+  int File = OpenUnnamed(Directory, Prefix, Mode);
+  if (File >= 0) {
+    HoldLock(File);
+    return File;
+  }
   Temporary = MakeTemporaryName(
       Directory, Prefix, Name,
-      [Directory, &File](const std::string& Candidate) {
-        File = calls::OpenAt(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        return File >= 0;
+      [Directory, Mode, &File](const std::string& Candidate) {
+        File = calls::OpenAt(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
+        if (File < 0) return false;
+        HoldLock(File);
+        if (IsNameOf(Directory, Candidate.c_str(), File)) return true;
+        close(File);
+        File = -1;
+        errno = EEXIST;
+        return false;
       },
       Error);
   return File;
+}
+
+// Gives File what the earlier target, of status Earlier, has: its owner and
+// group where the user may give them, its mode and its access list. A group
+// that cannot be given takes the group's permissions along, so that no other
+// group gains them.
+ReplaceFailure TakeOverPermissions(int File, const std::string& Target, const struct stat& Earlier) {
+  mode_t Mode = Earlier.st_mode & 07777;
+  bool GroupKept = fchown(File, Earlier.st_uid, Earlier.st_gid) == 0 || fchown(File, -1, Earlier.st_gid) == 0;
+  if (!GroupKept) Mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
+  if (calls::ChangeMode(File, Mode) != 0) return {"cannot set the file mode", LastSystemError()};
+  if (!GroupKept) return {};
+  static const char AccessList[] = "system.posix_acl_access";
+  const ssize_t Size = getxattr(Target.c_str(), AccessList, nullptr, 0);
+  if (Size < 0 && (errno == ENODATA || errno == ENOTSUP)) return {};
+  std::vector<char> Entries(Size > 0 ? static_cast<size_t>(Size) : 0);
+  const ssize_t Read = Size < 0 ? -1 : getxattr(Target.c_str(), AccessList, Entries.data(), Entries.size());
+  if (Read < 0) return {"cannot read the file's access list", LastSystemError()};
+  if (calls::SetAttribute(File, AccessList, Entries.data(), static_cast<size_t>(Read)) != 0) {
+    return {"cannot set the file's access list", LastSystemError()};
+  }
+  return {};
 }
 
 bool IsOutOfDescriptors(const SystemError& Error) { return Error.Code == EMFILE || Error.Code == ENFILE; }
@@ -239,18 +329,36 @@ bool InPlaceFile::Close(SystemError& Error) {
   return false;
 }
 
-std::string FollowLinks(const std::string& Start) {
-  std::string Path = Start;
+namespace {
+
+// Whether the kernel lets a link of status Link in Path's directory be
+// followed by the user running: in a sticky world-writable directory only a
+// link of the directory's owner or of the user's own is.
+bool MayFollow(const std::string& Path, const struct stat& Link) {
+  struct stat Directory;
+  if (stat(DirectoryOf(Path).c_str(), &Directory) != 0) return true;
+  const bool Shared = (Directory.st_mode & S_ISVTX) && (Directory.st_mode & S_IWOTH);
+  return !Shared || Link.st_uid == Directory.st_uid || Link.st_uid == geteuid();
+}
+
+}  // namespace
+
+bool FollowLinks(const std::string& Start, std::string& Target, std::string& RefusedLink) {
+  Target = Start;
   for (int Hops = 0; Hops < 40; ++Hops) {
     struct stat Status;
-    if (lstat(Path.c_str(), &Status) != 0 || !S_ISLNK(Status.st_mode)) return Path;
-    std::string Target(PATH_MAX, '\0');
-    const ssize_t Length = readlink(Path.c_str(), &Target[0], Target.size());
-    if (Length < 0 || static_cast<size_t>(Length) >= Target.size()) return Path;
-    Target.resize(static_cast<size_t>(Length));
-    Path = Target[0] == '/' ? Target : DirectoryOf(Path) + "/" + Target;
+    if (lstat(Target.c_str(), &Status) != 0 || !S_ISLNK(Status.st_mode)) return true;
+    if (!MayFollow(Target, Status)) {
+      RefusedLink = Target;
+      return false;
+    }
+    std::string Link(PATH_MAX, '\0');
+    const ssize_t Length = readlink(Target.c_str(), &Link[0], Link.size());
+    if (Length < 0 || static_cast<size_t>(Length) >= Link.size()) return true;
+    Link.resize(static_cast<size_t>(Length));
+    Target = Link[0] == '/' ? Link : DirectoryOf(Target) + "/" + Link;
   }
-  return Path;
+  return true;
 }
 
 struct FileReplacement::State {
@@ -264,8 +372,8 @@ struct FileReplacement::State {
   bool Committed = false;
 
   ~State() {
-    if (File >= 0) calls::Close(File);
     if (!Committed && !Temporary.empty()) unlinkat(Directory, Temporary.c_str(), 0);
+    if (File >= 0) calls::Close(File);
     if (!Temporary.empty()) SetTerminationCleanup(nullptr);
     if (Directory >= 0 && Directory != AT_FDCWD) calls::Close(Directory);
   }
@@ -304,11 +412,18 @@ FileReplacement::~FileReplacement() = default;
 
 std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Target, ReplaceFailure& Failure) {
   auto Replacing = std::make_unique<State>();
+  const std::string Name = NameOf(Target);
+  struct stat Earlier;
+  const bool Replaces = stat(Target.c_str(), &Earlier) == 0;
+  // A new file is created as ">" would create it; a replacement is the
+  // user's alone until it has the earlier file's permissions.
+  const mode_t Mode = Replaces ? 0600 : 0666;
   SystemError Error;
   Replacing->Directory = OpenDirectory(DirectoryOf(Target), Replacing->DirectoryReadError);
   if (Replacing->Directory < 0) Error = LastSystemError();
   if (Replacing->Directory >= 0) {
-    Replacing->File = CreateTemporary(Replacing->Directory, "", NameOf(Target), Replacing->Temporary, Error);
+    RemoveAbandonedTemporaries(Replacing->Directory, Name);
+    Replacing->File = CreateTemporary(Replacing->Directory, "", Name, Mode, Replacing->Temporary, Error);
   }
   if (Replacing->File < 0 && IsOutOfDescriptors(Error)) {
     // No descriptor to spare for the directory as well: the steps go by path.
@@ -316,17 +431,15 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
     Replacing->Directory = AT_FDCWD;
     Replacing->DirectoryReadError = {};
     Replacing->Prefix = DirectoryOf(Target) + "/";
-    Replacing->File = CreateTemporary(AT_FDCWD, Replacing->Prefix, NameOf(Target), Replacing->Temporary, Error);
+    Replacing->File = CreateTemporary(AT_FDCWD, Replacing->Prefix, Name, Mode, Replacing->Temporary, Error);
   }
   if (Replacing->File < 0) {
     Failure = {"cannot create a temporary file", Error};
     return nullptr;
   }
-  Replacing->Name = Replacing->Prefix + NameOf(Target);
-  if (calls::ChangeMode(Replacing->File, CreationMode(Target)) != 0) {
-    Failure = {"cannot set the file mode", LastSystemError()};
-    return nullptr;
-  }
+  Replacing->Name = Replacing->Prefix + Name;
+  if (Replaces) Failure = TakeOverPermissions(Replacing->File, Target, Earlier);
+  if (Failure) return nullptr;
   return std::unique_ptr<FileReplacement>(new FileReplacement(std::move(Replacing)));
 }
 
@@ -360,8 +473,6 @@ ReplaceFailure FileReplacement::Commit(SystemError WriteError, SystemError& Dire
   if (WriteError) Failure = {"cannot write", WriteError};
   if (!Failure && calls::Flush(Replacing.File) != 0) Failure = {"cannot flush to disk", LastSystemError()};
   if (!Failure) Failure = Replacing.NameFile();
-  if (calls::Close(Replacing.File) != 0 && !Failure) Failure = {"cannot write", LastSystemError()};
-  Replacing.File = -1;
   if (!Failure && calls::RenameAt(Replacing.Directory, Replacing.Temporary.c_str(), Replacing.Directory,
                                   Replacing.Name.c_str()) != 0) {
     Failure = {"cannot rename", LastSystemError()};
@@ -369,6 +480,12 @@ ReplaceFailure FileReplacement::Commit(SystemError WriteError, SystemError& Dire
   if (Failure && !Replacing.Temporary.empty()) unlinkat(Replacing.Directory, Replacing.Temporary.c_str(), 0);
   Replacing.Committed = true;
   if (!Replacing.Temporary.empty()) SetTerminationCleanup(nullptr);
+  // The file stays open, and so locked, until it has the target's name: a
+  // temporary name without the lock is a killed run's to any later run. The
+  // flush has reported whatever writing could fail with, so a close that
+  // fails after the rename loses nothing.
+  calls::Close(Replacing.File);
+  Replacing.File = -1;
   if (Failure) return Failure;
   DirectoryNotFlushed = Replacing.SyncDirectory();
   return {};
