@@ -2,6 +2,7 @@
 #include "common/file_loader.h"
 
 #include "common/retry.h"
+#include "platform/file.h"
 #include "platform/process.h"
 #include "xml/memory.h"
 
@@ -57,8 +58,10 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
   return File;
 }
 
-FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers)
-    : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 4), Files_(Paths.size()) {
+uint64_t DefaultLoadingBudget() { return std::min<uint64_t>(LargestXMLFile(), uint64_t{64} << 20); }
+
+FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers, uint64_t Budget)
+    : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 4), Budget_(Budget), Files_(Paths.size()) {
   // Room for every file made now, so that handing one over takes no memory.
   Remaining_.reserve(Paths.size());
   Ready_.reserve(Paths.size());
@@ -106,8 +109,34 @@ void FileLoader::Loaded(size_t Index, LoadedFile File) {
   FileLoaded_.notify_one();
 }
 
+// Loads the file claimed as Index once it is its turn and its bytes fit
+// beside those of the files loading, or no other file is loading. Files are
+// claimed in order, so taking turns keeps a large file from waiting for ever
+// while smaller ones slip past it.
+LoadedFile FileLoader::LoadWithinBudget(size_t Index) {
+  platform::FileStatus Status;
+  platform::SystemError Ignored;  // the load itself says why the file cannot be had
+  const uint64_t Size = platform::StatusOf(Paths_[Index], Status, Ignored) ? Status.Size : 0;
+  {
+    std::unique_lock<std::mutex> Lock(Mutex_);
+    BudgetMoved_.wait(Lock, [this, Index, Size] {
+      return NextToBudget_ == Index && (BytesLoading_ == 0 || BytesLoading_ + Size <= Budget_);
+    });
+    ++NextToBudget_;
+    BytesLoading_ += Size;
+  }
+  BudgetMoved_.notify_all();
+  LoadedFile File = LoadCatching(Load_, Paths_[Index]);
+  {
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    BytesLoading_ -= Size;
+  }
+  BudgetMoved_.notify_all();
+  return File;
+}
+
 void FileLoader::Work() {
-  for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadCatching(Load_, Paths_[Index]));
+  for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadWithinBudget(Index));
 }
 
 // The earliest loaded file, once there is one. Rather than wait while every
@@ -124,7 +153,7 @@ TakenFile FileLoader::TakeLoaded() {
     const size_t Index = NextToStart_++;
     ++Loading_;
     Lock.unlock();
-    LoadedFile File = LoadCatching(Load_, Paths_[Index]);
+    LoadedFile File = LoadWithinBudget(Index);
     Lock.lock();
     Files_[Index] = std::move(File);
     Ready_.push_back(Index);

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
@@ -47,6 +48,12 @@ struct TakenFile {
   LoadedFile File;
 };
 
+/// The bytes of files that may be loading at once in a run: enough that files
+/// of every usual size load side by side, few enough that a run on many
+/// cores takes little more memory than one on one core, and never more than
+/// one file may take.
+uint64_t DefaultLoadingBudget();
+
 /// Loads Paths on Workers threads while the caller takes the documents one by
 /// one, each as soon as it is loaded: the earliest in Paths of those loaded,
 /// so in order when the loads end in order, and always in order with no
@@ -63,10 +70,13 @@ struct TakenFile {
 /// under way has ended and the memory held for later is given back
 /// (RetryWhenShort); if it fails again, the workers are stopped and the
 /// documents they loaded ahead freed, it is tried a third time, and Take
-/// loads the rest itself. Logs nothing.
+/// loads the rest itself. The files loading at once, on every thread, hold
+/// at most Budget bytes together: a file starts in its turn, when it fits
+/// beside those loading, and one larger than Budget loads alone. Logs nothing.
 class FileLoader {
  public:
-  FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers);
+  FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers,
+             uint64_t Budget = DefaultLoadingBudget());
   ~FileLoader();
   FileLoader(const FileLoader&) = delete;
   FileLoader& operator=(const FileLoader&) = delete;
@@ -77,6 +87,7 @@ class FileLoader {
  private:
   void Work();
   bool NextToLoad(size_t& Index);
+  LoadedFile LoadWithinBudget(size_t Index);
   void Loaded(size_t Index, LoadedFile File);
   TakenFile TakeLoaded();
   void WaitForLoadsUnderWay();
@@ -85,17 +96,21 @@ class FileLoader {
 
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
-  const size_t Ahead_;  // how many files may be loading or loaded and not yet taken
+  const size_t Ahead_;     // how many files may be loading or loaded and not yet taken
+  const uint64_t Budget_;  // the bytes the files loading at once may hold
   std::vector<std::future<void>> Workers_;
   std::mutex Mutex_;
   std::condition_variable WindowMoved_;  // a file was taken, or the loader is closing
   std::condition_variable FileLoaded_;   // a load ended
+  std::condition_variable BudgetMoved_;  // a load started or ended
   std::vector<LoadedFile> Files_;        // the loaded ones not yet taken; guarded by Mutex_
   std::vector<size_t> Ready_;            // their indexes; guarded by Mutex_
   std::vector<size_t> Remaining_;        // without workers, the files Take has yet to load, the last first
   size_t NextToStart_ = 0;               // guarded by Mutex_
   size_t Taken_ = 0;                     // guarded by Mutex_
   size_t Loading_ = 0;                   // loads under way; guarded by Mutex_
+  size_t NextToBudget_ = 0;              // the file whose turn it is to start within the budget; guarded by Mutex_
+  uint64_t BytesLoading_ = 0;            // of the files loading; guarded by Mutex_
   bool Closing_ = false;                 // guarded by Mutex_
   bool Paused_ = false;                  // no load starts while Take retries one; guarded by Mutex_
 };

@@ -29,6 +29,7 @@ enum class FileKind { Regular, Directory, Other };
 struct FileStatus {
   FileKind Kind = FileKind::Other;
   FileIdentity Identity;
+  uint64_t Size = 0;  // in bytes, for a regular file
 };
 
 /// The status of what Path names, links followed; false, with Error, when
@@ -56,11 +57,19 @@ struct FileRead {
 /// Room for Size bytes that a read fills; null when there is none. The caller owns it.
 using ReadRoom = std::function<char*(size_t Size)>;
 
+/// Whether a read goes on past its first ScreenedBlock bytes (Bytes, Size):
+/// false when what they hold already decides what the caller makes of the file.
+using ReadScreen = std::function<bool(const char* Bytes, size_t Size)>;
+constexpr size_t ScreenedBlock = size_t{1} << 16;
+
 /// Reads the regular file Path whole into the room Room makes for its size,
 /// when that is at most Largest bytes. Opening never blocks, so a FIFO or
 /// device without a writer fails at once as no regular file; an interrupted
-/// read is tried again. The file is closed before it returns.
-FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room);
+/// read is tried again. The file is closed before it returns. With Screen, a
+/// file larger than ScreenedBlock is read that far first, and no further
+/// when Screen says so: Size is then the block's.
+FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room,
+                       const ReadScreen& Screen = nullptr);
 
 /// Whether Path names something to be read as a stream rather than as a
 /// regular file: "-", the process's standard input, or a pipe, FIFO, socket

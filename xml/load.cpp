@@ -100,15 +100,6 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   return FailedAt(Text, C.Failure);
 }
 
-// The most one file may take: a buffer of its size and a tree several times
-// larger must fit in the memory the process may use, so that a huge or sparse
-// file fails at once instead of filling memory and swap first. Found once
-// for the process rather than with three system calls for every file.
-uint64_t LargestFile() {
-  static const uint64_t Largest = platform::MemoryProcessMayUse() / 4;
-  return Largest;
-}
-
 LoadResult ReadFailure(const platform::FileRead& Read) {
   switch (Read.Fault) {
     case platform::ReadFault::None:
@@ -125,12 +116,21 @@ LoadResult ReadFailure(const platform::FileRead& Read) {
   return Loaded();
 }
 
-// Reads the regular file Path into Buffer, NUL-padded after its Size bytes.
+// Whether the rest of a file may change how it loads, seen from its first
+// block: a NUL byte there fails the load wherever the rest goes, so a sparse
+// file is not read whole to be refused at its first bytes.
+bool LoadDependsOnRest(const char* Bytes, size_t Size) { return std::memchr(Bytes, '\0', Size) == nullptr; }
+
+// Reads the regular file Path into Buffer, NUL-padded after its Size bytes:
+// the whole file, or as much of it as decides that it fails.
 LoadResult ReadFile(const std::string& Path, ByteBlock& Buffer, size_t& Size) {
-  const platform::FileRead Read = platform::ReadWholeFile(Path, LargestFile(), [&Buffer](size_t Capacity) {
-    Buffer = AllocateBytes(Capacity + Padding);
-    return Buffer.get();
-  });
+  const platform::FileRead Read = platform::ReadWholeFile(
+      Path, LargestXMLFile(),
+      [&Buffer](size_t Capacity) {
+        Buffer = AllocateBytes(Capacity + Padding);
+        return Buffer.get();
+      },
+      LoadDependsOnRest);
   LoadResult Result = ReadFailure(Read);
   Result.File = Read.Identity;
   if (!Result) return Result;
@@ -140,6 +140,11 @@ LoadResult ReadFile(const std::string& Path, ByteBlock& Buffer, size_t& Size) {
 }
 
 }  // namespace
+
+uint64_t LargestXMLFile() {
+  static const uint64_t Largest = platform::MemoryProcessMayUse() / 4;
+  return Largest;
+}
 
 LoadResult LoadXMLFile(const std::string& Path, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
                        ElementPlaces* Places, unsigned MaxDepth) {
@@ -166,7 +171,7 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
 }
 
 LoadResult ReadXMLStream(const std::string& Path, std::string& Bytes) {
-  return ReadFailure(platform::ReadWholeStream(Path, LargestFile(), Bytes));
+  return ReadFailure(platform::ReadWholeStream(Path, LargestXMLFile(), Bytes));
 }
 
 bool LoadResult::IsResourceShortage() const {

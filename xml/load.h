@@ -143,6 +143,12 @@ class ElementPlaces {
   std::vector<Located> Places_;  // by element address, for a binary search: a third of a hash map's memory
 };
 
+/// The most one file may take: a buffer of its size and a tree several times
+/// larger must fit in the memory the process may use, so that a huge or
+/// sparse file fails at once instead of filling memory and swap first.
+/// Found once for the process.
+uint64_t LargestXMLFile();
+
 /// Loads the file at Path into Doc, replacing its content; with Keep, only the
 /// top-level elements Keep names and what the rules keep below them. On
 /// failure Doc is empty and the result says why: the file cannot be opened or

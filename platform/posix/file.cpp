@@ -30,21 +30,37 @@ FileRead Failed(ReadFault Fault, SystemError Error = {}) {
   return Read;
 }
 
-// Reads the open regular file of Status into Room's room; a file that grows
-// meanwhile is read up to the size it had.
-FileRead ReadOpenFile(int File, const struct stat& Status, uint64_t Largest, const ReadRoom& Room) {
+// Reads from File into Bytes until Size bytes are there or the file ends.
+// False, with Read's fault, when a read fails.
+bool ReadUpTo(int File, char* Bytes, size_t Size, FileRead& Read) {
+  while (Read.Size < Size) {
+    const ssize_t Count = read(File, Bytes + Read.Size, Size - Read.Size);
+    if (Count == 0) return true;
+    if (Count < 0 && errno != EINTR) {
+      Read = Failed(ReadFault::System, LastSystemError());
+      return false;
+    }
+    if (Count > 0) Read.Size += static_cast<size_t>(Count);
+  }
+  return true;
+}
+
+// Reads the open regular file of Status into Room's room, its first block
+// shown to Screen first; a file that grows meanwhile is read up to the size
+// it had.
+FileRead ReadOpenFile(int File, const struct stat& Status, uint64_t Largest, const ReadRoom& Room,
+                      const ReadScreen& Screen) {
   if (!S_ISREG(Status.st_mode)) return Failed(ReadFault::NotRegular);
   if (static_cast<uint64_t>(Status.st_size) > Largest) return Failed(ReadFault::TooLarge);
   const size_t Capacity = static_cast<size_t>(Status.st_size);
   char* const Bytes = Room(Capacity);
   if (!Bytes) return Failed(ReadFault::OutOfMemory);
   FileRead Read;
-  while (Read.Size < Capacity) {
-    const ssize_t Count = read(File, Bytes + Read.Size, Capacity - Read.Size);
-    if (Count == 0) break;
-    if (Count < 0 && errno != EINTR) return Failed(ReadFault::System, LastSystemError());
-    if (Count > 0) Read.Size += static_cast<size_t>(Count);
+  if (Screen && Capacity > ScreenedBlock) {
+    if (!ReadUpTo(File, Bytes, ScreenedBlock, Read)) return Read;
+    if (Read.Size == ScreenedBlock && !Screen(Bytes, Read.Size)) return Read;
   }
+  ReadUpTo(File, Bytes, Capacity, Read);
   return Read;
 }
 
@@ -58,10 +74,11 @@ bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
   }
   Status.Kind = KindOf(Found);
   Status.Identity = IdentityOf(Found);
+  Status.Size = static_cast<uint64_t>(Found.st_size);
   return true;
 }
 
-FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room) {
+FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room, const ReadScreen& Screen) {
   // Non-blocking, so that opening a FIFO or device never waits; only a
   // regular file is read.
   const int File = calls::Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -71,7 +88,7 @@ FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom
   if (fstat(File, &Status) != 0) {
     Read = Failed(ReadFault::System, LastSystemError());
   } else {
-    Read = ReadOpenFile(File, Status, Largest, Room);
+    Read = ReadOpenFile(File, Status, Largest, Room, Screen);
     Read.Identity = IdentityOf(Status);
   }
   calls::Close(File);

@@ -1,11 +1,14 @@
 // tests/unit/common/file_loader_test.cpp: order, failures and retries of loads run ahead.
 #include "common/file_loader.h"
+#include "tests/unit/fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -204,6 +207,60 @@ TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
       std::sort(Order.begin(), Order.end());
       EXPECT_EQ((std::vector<size_t>{0, 1, 2, 3}), Order) << "each file once";
     }
+  }
+}
+
+// The files loading at once, on the workers and the caller, hold no more
+// bytes together than the budget, and a file larger than it loads alone;
+// every file is still handed over once. Each load lasts a moment so that loads
+// overlap, but what is asserted holds whatever the threads' order.
+TEST(FileLoader, LoadsWithinTheBudget) {
+  constexpr uint64_t Budget = 1000;
+  const ScratchDirectory Directory("loader-budget");
+  const std::vector<uint64_t> Sizes = {400, 400, 400, 1500, 100, 700, 300, 300, 1000, 50, 2000, 10};
+  std::vector<std::string> Paths;
+  std::map<std::string, uint64_t> SizeOf;
+  for (size_t i = 0; i < Sizes.size(); ++i) {
+    Paths.push_back((Directory.Path() / ("part" + std::to_string(i) + ".xml")).string());
+    std::ofstream(Paths.back()).close();
+    std::filesystem::resize_file(Paths.back(), Sizes[i]);
+    SizeOf[Paths.back()] = Sizes[i];
+  }
+  for (unsigned Workers : {1u, 3u, 8u}) {
+    SCOPED_TRACE(Workers);
+    std::mutex Mutex;
+    uint64_t BytesLoading = 0, MostTogether = 0;
+    int FilesLoading = 0;
+    bool LargeAlone = true;
+    FileLoader Loader(
+        Paths,
+        [&](const std::string& Path) {
+          const uint64_t Size = SizeOf.at(Path);
+          {
+            const std::lock_guard<std::mutex> Lock(Mutex);
+            BytesLoading += Size;
+            ++FilesLoading;
+            if (FilesLoading > 1) MostTogether = std::max(MostTogether, BytesLoading);
+            if (FilesLoading > 1 && Size > Budget) LargeAlone = false;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          {
+            const std::lock_guard<std::mutex> Lock(Mutex);
+            BytesLoading -= Size;
+            --FilesLoading;
+          }
+          LoadedFile File;
+          File.Doc = std::make_unique<pugi::xml_document>();
+          File.Result.Loaded = true;
+          return File;
+        },
+        Workers, Budget);
+    std::vector<size_t> Indexes;
+    for (size_t i = 0; i < Paths.size(); ++i) Indexes.push_back(Loader.Take().Index);
+    std::sort(Indexes.begin(), Indexes.end());
+    for (size_t i = 0; i < Paths.size(); ++i) EXPECT_EQ(i, Indexes[i]);
+    EXPECT_LE(MostTogether, Budget);
+    EXPECT_TRUE(LargeAlone);
   }
 }
 

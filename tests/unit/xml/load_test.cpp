@@ -4,6 +4,8 @@
 #include "xml/load.h"
 #include "xml/print.h"
 
+#include "platform/file.h"
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -276,6 +278,29 @@ TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
   EXPECT_STREQ("\xE9", Doc.child("a").child_value());
   std::remove(Empty.c_str());
   std::remove(Good.c_str());
+}
+
+// A file whose first block holds a NUL byte is read no further, and fails
+// exactly as the same bytes read whole do: a NUL near the start, at the
+// block's last byte, and just past it (where the whole file is read).
+TEST(LoadXMLFile, ANulInTheFirstBlockFailsAsTheWholeFileDoes) {
+  const std::string Path = testing::TempDir() + "/load_test_nul.xml";
+  std::string Lines;
+  while (Lines.size() < 2 * platform::ScreenedBlock) Lines += "<v a='1'>text</v>\r\n";
+  for (size_t At : {size_t{3}, platform::ScreenedBlock - 1, platform::ScreenedBlock}) {
+    SCOPED_TRACE(At);
+    std::string Text = "<AVRPART>" + Lines + "</AVRPART>";
+    Text[At] = '\0';
+    std::ofstream(Path, std::ios::binary) << Text;
+    pugi::xml_document FromFile, FromString;
+    const LoadResult File = LoadXMLFile(Path, FromFile);
+    const LoadResult Whole = LoadXMLString(Text, FromString);
+    EXPECT_FALSE(File);
+    EXPECT_EQ(Whole.Reason, File.Reason);
+    EXPECT_EQ(Whole.Line, File.Line);
+    EXPECT_EQ(Whole.Column, File.Column);
+  }
+  std::remove(Path.c_str());
 }
 
 const std::vector<KeepRule> Rules = {
