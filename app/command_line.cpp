@@ -3,9 +3,9 @@
 
 #include "app/exit_status.h"
 #include "common/arguments.h"
-#include "common/logging.h"
 #include "common/session.h"
 #include "common/version.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/output.h"
 

@@ -1,7 +1,7 @@
 // app/source_date.cpp: one fixed time stamp for every device element.
 #include "app/source_date.h"
 
-#include "common/logging.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/clock.h"
 

@@ -6,9 +6,9 @@
 #include "check/rules.h"
 #include "common/discover.h"
 #include "common/file_loader.h"
-#include "common/logging.h"
 #include "common/session.h"
 #include "extract/device.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/output.h"
 

@@ -1,9 +1,9 @@
 // common/arguments.cpp: command-line arguments, option texts and the conventions of the checker and the comparer.
 #include "common/arguments.h"
 
-#include "common/logging.h"
 #include "common/session.h"
 #include "common/version.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/output.h"
 

@@ -1,8 +1,8 @@
 // common/discover.cpp: a recursive directory walk over the platform's listing, names kept as bytes.
 #include "common/discover.h"
 
-#include "common/logging.h"
 #include "common/retry.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/directory.h"
 #include "platform/file.h"

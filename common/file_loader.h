@@ -1,7 +1,7 @@
 // common/file_loader.h: the part description files, loaded ahead of the run on worker threads.
 #pragma once
 
-#include "common/logging.h"
+#include "extract/logging.h"
 #include "xml/load.h"
 
 #include <pugixml.hpp>

@@ -1,7 +1,7 @@
 // common/session.cpp: what both programs do around their run: the process set-up, the library, the last catch.
 #include "common/session.h"
 
-#include "common/logging.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/memory.h"
 #include "platform/process.h"

@@ -2,8 +2,8 @@
 #include "diff/aggregate.h"
 
 #include "common/file_loader.h"
-#include "common/logging.h"
 #include "common/session.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/file.h"
 #include "xml/message_text.h"

@@ -1,11 +1,11 @@
 // diff/run.cpp: the comparer's run, from the two paths to the report.
 #include "diff/run.h"
 
-#include "common/logging.h"
 #include "common/session.h"
 #include "diff/aggregate.h"
 #include "diff/compare.h"
 #include "diff/exit_status.h"
+#include "extract/logging.h"
 #include "extract/wx_conversion.h"
 #include "platform/output.h"
 

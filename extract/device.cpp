@@ -1,18 +1,17 @@
 // extract/device.cpp: the device record.
 #include "extract/device.h"
+#include "extract/logging.h"
+#include "extract/wx_conversion.h"
 
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
 #include "extract/merge.h"
-#include "extract/wx_conversion.h"
 #include "xml/ascii.h"
 #include "xml/names.h"
 #include "xml/print.h"
 #include "xml/xpath.h"
 
 #include <wx/datetime.h>
-#include <wx/intl.h>
-#include <wx/log.h>
 
 #include <cstdio>
 #include <cstring>
@@ -88,7 +87,7 @@ void WriteScalarFields(const pugi::xml_document& DocIn, pugi::xml_node DeviceNam
   std::string Value;
   for (const ScalarField& Field : ScalarFields) {
     GetXMLKeyText(DocIn, Field.Path, Value);
-    wxLogVerbose(wxGetTranslation(Field.Message), WxBytes(Value));
+    LogVerbose(Field.Message, Value);
     WriteElement(DeviceNameElement, Field.Element, Value);
   }
 }
@@ -176,7 +175,7 @@ std::string DeviceAlias(std::string DeviceName) {
 
 void WriteAlias(pugi::xml_node ParentElement, const std::string& ElementName, std::string DeviceName) {
   const std::string Alias = DeviceAlias(std::move(DeviceName));
-  wxLogVerbose(wxGetTranslation("Device Alias: %s "), WxBytes(Alias));
+  LogVerbose("Device Alias: %s ", Alias);
   WriteElement(ParentElement, ElementName, Alias);
 }
 
@@ -224,10 +223,9 @@ std::string SignatureText(uint32_t Value) {
 
 std::string ComposeSignature(const pugi::xml_document& DocIn, const ExtractOptions& Options) {
   const SignatureReading Reading = ReadSignature(DocIn);
-  wxLogVerbose("There are %d Signature Nodes", static_cast<int>(Reading.NodeCount));
+  LogVerbose("There are %s Signature Nodes", Reading.NodeCount);
   for (const SignatureByte& Byte : Reading.Bytes) {
-    if (Options.Verbose && Byte.HasText)
-      wxLogVerbose("Key: \"%s\" Value: \"%s\"", WxBytes(Byte.Element.name()), WxBytes(Byte.Text));
+    if (Options.Verbose && Byte.HasText) LogVerbose("Key: \"%s\" Value: \"%s\"", Byte.Element.name(), Byte.Text);
   }
   return SignatureText(Reading.Value);
 }
@@ -244,10 +242,9 @@ void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const
     throw std::logic_error("devices written where their sections do not print at SectionPrintDepth");
   }
   const std::string DeviceName = ReadDeviceName(DocIn);
-  wxLogVerbose(wxGetTranslation("Device Name: %s "), WxBytes(DeviceName));
+  LogVerbose("Device Name: %s ", DeviceName);
   if (!IsValidDeviceName(DeviceName)) {
-    wxLogWarning(wxGetTranslation("Invalid device name \"%s\" in XML file \"%s\", skipping."), WxBytes(DeviceName),
-                 WxBytes(Path));
+    LogWarning("Invalid device name \"%s\" in XML file \"%s\", skipping.", DeviceName, Path);
     return;
   }
   pugi::xml_node DeviceNameElement = DevicesElement.append_child(DeviceName.c_str());
@@ -256,7 +253,7 @@ void WriteDevice(pugi::xml_document& DocIn, pugi::xml_node DevicesElement, const
   WriteMergeKeys(DeviceNameElement, MergeKeys, DeviceName, Options);
 
   const std::string Signature = ComposeSignature(DocIn, Options);
-  wxLogVerbose("%s", WxBytes(Signature));
+  LogVerbose("%s", Signature);
   WriteElement(DeviceNameElement, "Signature", Signature);
   WriteScalarFields(DocIn, DeviceNameElement);
   WriteFusesAndLockBits(DocIn, DeviceNameElement, DeviceName, Options);

@@ -1,13 +1,10 @@
 // extract/fuses.cpp: register templates and their enumerators.
 #include "extract/fuses.h"
+#include "extract/logging.h"
 
 #include "dump/tiny_xml_dump.h"
 #include "extract/copies.h"
 #include "extract/matches.h"
-#include "extract/wx_conversion.h"
-
-#include <wx/intl.h>
-#include <wx/log.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -69,7 +66,7 @@ std::vector<std::string_view> SortedEnumValues(const std::vector<pugi::xml_attri
   EnumerationValues.reserve(Enums.size());
   for (const pugi::xml_attribute& Enum : Enums) {
     EnumerationValues.push_back(Enum.value());
-    if (Options.Verbose) wxLogVerbose("%s", WxBytes(std::string(EnumerationValues.back())));
+    if (Options.Verbose) LogVerbose("%s", EnumerationValues.back());
   }
   return SortedDistinct(std::move(EnumerationValues));
 }
@@ -84,8 +81,8 @@ void CopyEnumerators(const pugi::xml_document& XMLDocument, ChildCopies& Copies,
     const Matches& Found = AllFound[i];
     if (Options.Verbose) {
       const std::string EnumSearch = TemplatesPath(DeviceName) + "/enumerator[@name=\"" + std::string(Value) + "\"]";
-      wxLogVerbose("Searching for \"%s\" Enumerator: \"%s\"", WxBytes(MemSpace), WxBytes(EnumSearch));
-      wxLogVerbose("Found %d \"%s\" Enumerator", static_cast<int>(Found.Count), WxBytes(EnumSearch));
+      LogVerbose("Searching for \"%s\" Enumerator: \"%s\"", MemSpace, EnumSearch);
+      LogVerbose("Found %s \"%s\" Enumerator", Found.Count, EnumSearch);
     }
     if (Found.Count == 0) continue;
     if (Options.Dump) dump_to_stdout(Found.First, 0);
@@ -98,12 +95,12 @@ void CopyEnumerators(const pugi::xml_document& XMLDocument, ChildCopies& Copies,
 void CopyEnumeratorsOf(const pugi::xml_node& Template, const pugi::xml_document& XMLDocument, ChildCopies& Copies,
                        const std::string& MemSpace, const std::string& DeviceName, const ExtractOptions& Options) {
   const std::vector<pugi::xml_attribute> Enums = EnumAttributes(Template);
-  wxLogVerbose("There are %d Enum \"%s\" Nodes", static_cast<int>(Enums.size()), WxBytes(MemSpace));
+  LogVerbose("There are %s Enum \"%s\" Nodes", Enums.size(), MemSpace);
   if (Enums.empty()) return;
   const std::vector<std::string_view> EnumerationValues = SortedEnumValues(Enums, Options);
   if (Options.Verbose) {
     for (const std::string_view Value : EnumerationValues) {
-      wxLogVerbose("Unique \"%s\" Enumeration: \"%s\"", WxBytes(MemSpace), WxBytes(std::string(Value)));
+      LogVerbose("Unique \"%s\" Enumeration: \"%s\"", MemSpace, Value);
     }
   }
   CopyEnumerators(XMLDocument, Copies, MemSpace, DeviceName, EnumerationValues, Options);
@@ -226,10 +223,9 @@ void FuseAnLockBits(const pugi::xml_document& XMLDocument, pugi::xml_node Elemen
                     const std::string& DeviceName, const ExtractOptions& Options) {
   const std::string& MemSpace = memspace;
   const std::string MemSpaceXPath = RegisterTemplatesPath(memspace, DeviceName);
-  wxLogVerbose(wxGetTranslation("Search XPath \"%s\" in memory space: \"%s\""), WxBytes(MemSpaceXPath),
-               WxBytes(MemSpace));
+  LogVerbose("Search XPath \"%s\" in memory space: \"%s\"", MemSpaceXPath, MemSpace);
   const Matches Templates = FindRegisterTemplates(XMLDocument, memspace, DeviceName);
-  wxLogVerbose("There are %d \"%s\" Nodes", static_cast<int>(Templates.Count), WxBytes(MemSpace));
+  LogVerbose("There are %s \"%s\" Nodes", Templates.Count, MemSpace);
   if (Templates.Count == 0) return;
 
   const pugi::xml_node Template = Templates.First;

@@ -1,15 +1,13 @@
 // extract/merge.cpp: section cloning and the merge file.
 #include "extract/merge.h"
+#include "extract/logging.h"
 
 #include "dump/tiny_xml_dump.h"
 #include "extract/copies.h"
 #include "extract/key_lookup.h"
 #include "extract/matches.h"
-#include "extract/wx_conversion.h"
 #include "xml/names.h"
 #include "xml/xpath.h"
-
-#include <wx/log.h>
 
 #include <algorithm>
 #include <array>
@@ -114,7 +112,7 @@ void CloneSection(pugi::xml_node ParentDocumentElement, const std::string& XPath
                   const ExtractOptions& Options) {
   const Matches Found = FindSection(ParentDocumentElement, XPath);
   if (Options.Verbose) {
-    wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
+    LogVerbose("There are %s cloneable \"%s\" Nodes", Found.Count, XPath);
   }
   if (Found.Count == 0) return;
   if (Options.Dump) dump_to_stdout(Found.First, 0);
@@ -127,7 +125,7 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
                             const ExtractOptions& Options) {
   // What "/*" selects: the top-level elements, from the first on.
   const TopLevelIndex Indexed = IndexTopLevelElements(MergeFile.document_element());
-  wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Indexed.Elements.size()));
+  LogVerbose("There are %s items to copy from merge file", Indexed.Elements.size());
   ChildCopies Copies(ParentIn, Options.Dump);
   for (size_t i = 0; i < Indexed.Elements.size(); ++i) {
     const std::string_view Name = Indexed.Elements[i].first;
@@ -140,11 +138,11 @@ void MergeNonDeviceSections(pugi::xml_node ParentIn, const pugi::xml_document& M
     }
     const std::string XPath = "/" + std::string(Name);
     if (Options.Verbose) {
-      wxLogVerbose("Cloning from \"%s\" section: \"%s\"", WxBytes(Options.MergeFileName), WxBytes(XPath));
+      LogVerbose("Cloning from \"%s\" section: \"%s\"", Options.MergeFileName, XPath);
     }
     const Matches Found = LookUpSection(Named, Name, XPath);
     if (Options.Verbose) {
-      wxLogVerbose("There are %d cloneable \"%s\" Nodes", static_cast<int>(Found.Count), WxBytes(XPath));
+      LogVerbose("There are %s cloneable \"%s\" Nodes", Found.Count, XPath);
     }
     CloneFirst(Found, Copies, Options);
   }
@@ -177,14 +175,14 @@ Matches MergeKeyIndex::Find(const std::string& DeviceName, const std::string& XP
 void WriteMergeKeys(pugi::xml_node DeviceNameElement, const MergeKeyIndex& MergeKeys, const std::string& DeviceName,
                     const ExtractOptions& Options) {
   const std::string DeviceMergeClone = "/Devices/" + DeviceName + "/*";
-  wxLogVerbose("Copying \"%s\" from merge file.", WxBytes(DeviceMergeClone));
+  LogVerbose("Copying \"%s\" from merge file.", DeviceMergeClone);
   const Matches Keys = MergeKeys.Find(DeviceName, DeviceMergeClone);
-  wxLogVerbose("There are %d items to copy from merge file", static_cast<int>(Keys.Count));
+  LogVerbose("There are %s items to copy from merge file", Keys.Count);
   if (Keys.Count == 0) return;
   std::string Value;
   for (pugi::xml_node Key = Keys.First; Key; Key = Key.next_sibling()) {
     if (Key.type() != pugi::node_element || !FirstChildText(Key, Value)) continue;
-    if (Options.Verbose) wxLogVerbose("Merge Key: \"%s\" Value: \"%s\"", WxBytes(Key.name()), WxBytes(Value));
+    if (Options.Verbose) LogVerbose("Merge Key: \"%s\" Value: \"%s\"", Key.name(), Value);
     WriteElement(DeviceNameElement, Key.name(), Value);
   }
 }

@@ -4,9 +4,8 @@
 #include <string>
 
 struct ExtractOptions {
-  /// Verbose mode. wxLogVerbose looks up the log level of its component
-  /// before it asks whether verbose mode is on, which costs more than most
-  /// steps it reports; messages logged once per item of an input (a section,
+  /// Verbose mode. LogVerbose makes no line otherwise, but what is passed to
+  /// it is made first; messages logged once per item of an input (a section,
   /// a key, a byte) check this first.
   bool Verbose = false;
   /// Dump the trees handled on standard output.

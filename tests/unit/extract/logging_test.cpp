@@ -1,5 +1,5 @@
-// tests/unit/common/logging_test.cpp: lines held for later, on the thread that logged them.
-#include "common/logging.h"
+// tests/unit/extract/logging_test.cpp: lines held for later, on the thread that logged them.
+#include "extract/logging.h"
 #include "tests/unit/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +20,12 @@ TEST(DeferredLog, HoldsOnlyTheLinesOfTheThreadThatMadeIt) {
     DeferredLog Log;
     Holding.set_value();
     MainLogged.get_future().wait();
-    wxLogMessage("from the loader");
-    wxLogWarning("and a warning");
+    LogMessage("from the loader");
+    LogWarning("and a warning");
     Held.set_value(Log.TakeLines());
   });
   Holding.get_future().wait();
-  wxLogMessage("from the main thread");
+  LogMessage("from the main thread");
   MainLogged.set_value();
   const std::vector<DeferredLog::Line> Lines = Held.get_future().get();
   Loader.join();
@@ -33,7 +33,7 @@ TEST(DeferredLog, HoldsOnlyTheLinesOfTheThreadThatMadeIt) {
   DeferredLog::Replay(Lines);
   EXPECT_EQ("from the main thread\nfrom the loader\nWarning: and a warning\n", Capture.Text());
   // The loader's target went with it: what the main thread logs now is written at once.
-  wxLogMessage("after");
+  LogMessage("after");
   EXPECT_EQ("from the main thread\nfrom the loader\nWarning: and a warning\nafter\n", Capture.Text());
 }
 

@@ -1,6 +1,6 @@
-// common/logging.cpp: log lines on standard error, bytes unchanged: the wxWidgets target, the
+// extract/logging.cpp: log lines on standard error, bytes unchanged: the wxWidgets target, the
 // lines made without memory, the lines held for later, and the memory set aside for an error line.
-#include "common/logging.h"
+#include "extract/logging.h"
 
 #include "extract/wx_conversion.h"
 #include "platform/clock.h"
@@ -9,7 +9,6 @@
 #include <wx/log.h>
 #include <wx/msgout.h>
 #include <wx/strconv.h>
-#include <wx/thread.h>
 #include <wx/time.h>
 
 #include <atomic>
@@ -98,13 +97,6 @@ class StandardErrorLog : public wxLog {
   }
 };
 
-// wxWidgets sends what the main thread logs to the process's target, and what
-// any other thread logs to that thread's own, when it has one. The target in
-// place before.
-wxLog* SetThisThreadsTarget(wxLog* Target) {
-  return wxThread::IsMain() ? wxLog::SetActiveTarget(Target) : wxLog::SetThreadActiveTarget(Target);
-}
-
 // Memory set aside at start and given back before an error line is made.
 std::atomic<void*> MemoryReserve{nullptr};
 
@@ -124,36 +116,47 @@ void InstallByteLogging() {
   delete wxMessageOutput::Set(new wxMessageOutputStderr(stderr, wxConvISO8859_1));
 }
 
-DeferredLog::DeferredLog() : Previous_(SetThisThreadsTarget(this)) {}
+namespace {
 
-DeferredLog::~DeferredLog() { SetThisThreadsTarget(Previous_); }
+// The lines this thread holds, while it holds them.
+thread_local DeferredLog* Holding = nullptr;
 
-void DeferredLog::DoLogRecord(wxLogLevel Level, const wxString& Text, const wxLogRecordInfo& Info) {
-  Lines_.push_back({Level, Text, Info});
-}
-
-void DeferredLog::Replay(const std::vector<Line>& Lines) {
-  for (const Line& Held : Lines) {
-    wxLogRecordInfo Info = Held.Info;
-    Info.timestampMS = wxGetUTCTimeMillis().GetValue();
-#if WXWIN_COMPATIBILITY_3_0
-    Info.timestamp = static_cast<time_t>(Info.timestampMS / 1000);
-#endif
-    wxLog::OnLog(Held.Level, Held.Text, Info);
-  }
-}
-
-void LogLine(wxLogLevel Level, const char* Format, std::initializer_list<LineValue> Values) {
-  if (ByteLog && wxThread::IsMain() && wxLog::GetActiveTarget() == ByteLog) {
+// Writes the line of Level whose text Put puts, at once: the line is made
+// on the stack, without memory, where the standard-error target is in place.
+template <typename TextPutter>
+void WriteLine(wxLogLevel Level, const TextPutter& PutText) {
+  if (ByteLog && wxLog::GetActiveTarget() == ByteLog) {
     LineWriter Line;
     PutTime(wxGetUTCTimeMillis().GetValue(), Line);
     Line.Put(LevelPrefix(Level));
-    PutFormatted(Format, Values, [&Line](const char* Bytes, size_t Size) { Line.Put(Bytes, Size); });
+    PutText([&Line](const char* Bytes, size_t Size) { Line.Put(Bytes, Size); });
     Line.Put('\n');
     Line.Flush();
     return;
   }
   std::string Text;
-  PutFormatted(Format, Values, [&Text](const char* Bytes, size_t Size) { Text.append(Bytes, Size); });
+  PutText([&Text](const char* Bytes, size_t Size) { Text.append(Bytes, Size); });
   wxLog::OnLog(Level, WxBytes(Text), wxLogRecordInfo(__FILE__, __LINE__, __func__, nullptr));
+}
+
+}  // namespace
+
+DeferredLog::DeferredLog() : Previous_(Holding) { Holding = this; }
+
+DeferredLog::~DeferredLog() { Holding = Previous_; }
+
+void DeferredLog::Replay(const std::vector<Line>& Lines) {
+  for (const Line& Held : Lines) {
+    WriteLine(Held.Level, [&Held](const auto& Put) { Put(Held.Text.data(), Held.Text.size()); });
+  }
+}
+
+void LogLine(wxLogLevel Level, const char* Format, std::initializer_list<LineValue> Values) {
+  if (Holding) {
+    std::string Text;
+    PutFormatted(Format, Values, [&Text](const char* Bytes, size_t Size) { Text.append(Bytes, Size); });
+    Holding->Lines_.push_back({Level, std::move(Text)});
+    return;
+  }
+  WriteLine(Level, [Format, Values](const auto& Put) { PutFormatted(Format, Values, Put); });
 }
