@@ -22,13 +22,22 @@ std::string FaultPlace(const LoadResult& Result) {
   return "line " + std::to_string(Result.Line) + ", column " + std::to_string(Result.Column) + ": ";
 }
 
-bool Loaded(const std::string& Path, const LoadedFile& File) {
+// An error about the input at Path in gnu form, for an editor's error list:
+// "FILE:LINE:COLUMN: error: REASON", "FILE: error: REASON" without a place.
+void LogGnuError(const std::string& Path, ElementPlaces::Place At, const std::string& Reason) {
+  ReleaseMemoryReserve();
+  LogMessage("%s: error: %s", TerminalText(FilePlace(Path, At.Line, At.Column)), TerminalText(Reason));
+}
+
+bool Loaded(const std::string& Path, const LoadedFile& File, ReportFormat Format) {
   if (File.Doc) return true;
   if (!File.Result.IsFileFault()) {
     LogLoadShortage(Path, File.Result);
-    return false;
+  } else if (Format == ReportFormat::Gnu) {
+    LogGnuError(Path, {File.Result.Line, File.Result.Column}, File.Result.Reason);
+  } else {
+    LogError("Failed to load XML file \"%s\": %s.", OneLine(Path), FaultPlace(File.Result) + File.Result.Reason);
   }
-  LogError("Failed to load XML file \"%s\": %s.", OneLine(Path), FaultPlace(File.Result) + File.Result.Reason);
   return false;
 }
 
@@ -44,12 +53,18 @@ std::string TopLevelNames(const pugi::xml_document& Doc) {
 
 // Takes File into Aggregate when its top-level elements are Configuration
 // and Devices, in that order; logs what it found otherwise.
-bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& Aggregate) {
+bool TakeAggregate(const std::string& Path, LoadedFile File, AggregateDocument& Aggregate, ReportFormat Format) {
   std::vector<pugi::xml_node> Tops;
   for (pugi::xml_node Top = File.Doc->first_child(); Top; Top = Top.next_sibling()) {
     if (Top.type() == pugi::node_element) Tops.push_back(Top);
   }
   if (Tops.size() != 2 || std::string(Tops[0].name()) != "Configuration" || std::string(Tops[1].name()) != "Devices") {
+    if (Format == ReportFormat::Gnu) {
+      LogGnuError(Path, Tops.empty() ? ElementPlaces::Place{} : File.Places.Of(Tops[0]),
+                  "not an aggregate document: its top-level elements are " + TopLevelNames(*File.Doc) +
+                      ", not Configuration and Devices");
+      return false;
+    }
     LogError(
         "\"%s\" is not an aggregate document: its top-level elements are %s, not "
         "Configuration and Devices.",
@@ -86,7 +101,7 @@ LoadedFile LoadStream(const StreamInput& Stream) {
 }  // namespace
 
 bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, AggregateDocument& Old,
-                    AggregateDocument& New) {
+                    AggregateDocument& New, ReportFormat Format) {
   const std::vector<std::string> Paths = {OldPath, NewPath};
   // A stream (standard input, a pipe, a process substitution) is read once,
   // first, and loaded from its bytes, so that a load tried again for want of
@@ -113,6 +128,7 @@ bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, Aggr
     TakenFile Taken = Loader.Take();
     Files[Taken.Index] = std::move(Taken.File);
   }
-  return Loaded(OldPath, Files[0]) && Loaded(NewPath, Files[1]) && TakeAggregate(OldPath, std::move(Files[0]), Old) &&
-         TakeAggregate(NewPath, std::move(Files[1]), New);
+  return Loaded(OldPath, Files[0], Format) && Loaded(NewPath, Files[1], Format) &&
+         TakeAggregate(OldPath, std::move(Files[0]), Old, Format) &&
+         TakeAggregate(NewPath, std::move(Files[1]), New, Format);
 }

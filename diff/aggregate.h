@@ -1,6 +1,7 @@
 // diff/aggregate.h: an aggregate document as the comparer reads it.
 #pragma once
 
+#include "diff/report.h"
 #include "xml/load.h"
 
 #include <pugixml.hpp>
@@ -18,8 +19,10 @@ struct AggregateDocument {
 };
 
 /// Loads the aggregate documents at OldPath and NewPath, one after the other,
-/// so that the bytes of only one file are held beside the documents. False, with the error logged, when either does not
-/// load (the loader's reason and place) or is not an aggregate: its top-level
-/// elements are not Configuration followed by Devices.
+/// so that the bytes of only one file are held beside the documents. False,
+/// with the error logged, when either does not load (the loader's reason and
+/// place) or is not an aggregate: its top-level elements are not
+/// Configuration followed by Devices. With the gnu format, such an error is
+/// written as "FILE:LINE:COLUMN: error: REASON".
 [[nodiscard]] bool LoadAggregates(const std::string& OldPath, const std::string& NewPath, AggregateDocument& Old,
-                                  AggregateDocument& New);
+                                  AggregateDocument& New, ReportFormat Format);

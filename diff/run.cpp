@@ -34,8 +34,10 @@ void LogSummary(const ChangeCounts& Counts) {
 }  // namespace
 
 int RunDiff(const DiffSettings& Settings) {
+  // In gnu form an error line starts with the file's name, as an editor reads it.
+  if (Settings.Format == ReportFormat::Gnu) wxLog::DisableTimestamp();
   AggregateDocument Old, New;
-  if (!LoadAggregates(Settings.OldPath, Settings.NewPath, Old, New)) return DiffTrouble;
+  if (!LoadAggregates(Settings.OldPath, Settings.NewPath, Old, New, Settings.Format)) return DiffTrouble;
   std::vector<Change> Changes = CompareAggregates(Old, New);
   SortChanges(Changes);
   if (!Report(FormatChanges(Settings.Format, Changes, Settings.OldPath, Settings.NewPath))) return DiffTrouble;
