@@ -203,8 +203,29 @@ void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<
   }
 }
 
+namespace {
+
+// The file name of Path without its directory and its ".xml" (in any case).
+std::string FileStem(const std::string& Path) {
+  const size_t Slash = Path.find_last_of('/');
+  std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+  if (Name.size() > 4 && AsciiLower(Name.substr(Name.size() - 4)) == ".xml") Name.resize(Name.size() - 4);
+  return Name;
+}
+
+// The skipped file that may have given the device Name, or null.
+const SkippedFile* SkippedFileOf(const std::string& Name, const std::vector<SkippedFile>& Skipped) {
+  for (const SkippedFile& File : Skipped) {
+    if (File.Name == Name || AsciiLower(FileStem(File.Path)) == AsciiLower(Name)) return &File;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeIn, const ElementPlaces& Places,
-                       const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+                       const std::vector<SkippedFile>& Skipped, const std::vector<DeviceFacts>& Devices,
+                       std::vector<Finding>& Findings) {
   std::set<std::string> Names;
   std::map<std::string, std::string> NamesByLower;
   for (const DeviceFacts& Device : Devices) {
@@ -217,6 +238,9 @@ void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeI
       std::string Message = "merge entry " + Quoted(Entry.name()) + " names no device found";
       const auto Similar = NamesByLower.find(AsciiLower(Entry.name()));
       if (Similar != NamesByLower.end()) Message += "; the device " + Quoted(Similar->second) + " differs in case";
+      if (const SkippedFile* File = SkippedFileOf(Entry.name(), Skipped)) {
+        Message += "; " + Quoted(File->Path) + ", which the aggregate skips, may give it";
+      }
       Findings.push_back(At(Path, Places.Of(Entry), Severity::Warning, "merge-unmatched", Message));
     }
   }

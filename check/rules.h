@@ -19,6 +19,13 @@ struct DeviceFacts {
   uint32_t Signature = 0;
 };
 
+/// A part description file the aggregate skips: it does not load, or the
+/// device name it gives (Name) is not one an element can have.
+struct SkippedFile {
+  std::string Path;
+  std::string Name;
+};
+
 /// The names of the checks, in the order the manual lists them.
 const std::vector<std::string>& CheckNames();
 
@@ -41,9 +48,12 @@ void CheckDuplicateDevices(const std::vector<DeviceFacts>& Devices, std::vector<
 void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings);
 
 /// "merge-unmatched": every entry under the merge file's top-level Devices
-/// elements that names no device.
+/// elements that names no device, with the skipped file that may have given
+/// it: one whose device name, or whose file name without ".xml", is the
+/// entry's (the file name in any case).
 void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeIn, const ElementPlaces& Places,
-                       const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings);
+                       const std::vector<SkippedFile>& Skipped, const std::vector<DeviceFacts>& Devices,
+                       std::vector<Finding>& Findings);
 
 /// A size as the geometry check reads it: decimal digits, or "0x" and
 /// hexadecimal digits (the dollar rule has made "$" into "0x"). False for

@@ -20,7 +20,8 @@
 
 namespace {
 
-// What one part description file gave: its findings, and its device when it has one.
+// What one part description file gave: its findings, and its device when it
+// has one; the device name it gives when the aggregate skips it.
 struct FileFacts {
   std::vector<Finding> Findings;
   DeviceFacts Device;
@@ -41,7 +42,7 @@ FileFacts CheckPartFile(const std::string& Path, const LoadedFile& File) {
 // them. False, with the error logged, when a file could not be read through
 // no fault of its own.
 bool CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThreads, std::vector<Finding>& Findings,
-                    std::vector<DeviceFacts>& Devices) {
+                    std::vector<DeviceFacts>& Devices, std::vector<SkippedFile>& Skipped) {
   const std::vector<KeepRule>* Keep = &PartDescriptionKeepRules();
   FileLoader Loader(
       Paths, [Keep](const std::string& Path) { return LoadPartFile(Path, Keep, true); }, LoaderThreads);
@@ -54,16 +55,22 @@ bool CheckPartFiles(const std::vector<std::string>& Paths, unsigned LoaderThread
     }
     ByFile[Taken.Index] = CheckPartFile(Paths[Taken.Index], Taken.File);
   }
-  for (FileFacts& Facts : ByFile) {
+  for (size_t Index = 0; Index < ByFile.size(); ++Index) {
+    FileFacts& Facts = ByFile[Index];
     Findings.insert(Findings.end(), Facts.Findings.begin(), Facts.Findings.end());
-    if (Facts.HasDevice) Devices.push_back(std::move(Facts.Device));
+    if (Facts.HasDevice) {
+      Devices.push_back(std::move(Facts.Device));
+    } else {
+      Skipped.push_back({Paths[Index], Facts.Device.Name});
+    }
   }
   return true;
 }
 
 // False, with the error logged, when the merge file could not be read
 // through no fault of its own.
-bool CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Devices, std::vector<Finding>& Findings) {
+bool CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Devices,
+                    const std::vector<SkippedFile>& Skipped, std::vector<Finding>& Findings) {
   pugi::xml_document MergeIn;
   ElementPlaces Places;
   const LoadResult Loaded = LoadInputFile(Path, MergeIn, &Places);
@@ -75,7 +82,7 @@ bool CheckMergeFile(const std::string& Path, const std::vector<DeviceFacts>& Dev
     Findings.push_back(LoadFinding(Path, Loaded));
     return true;
   }
-  CheckMergeEntries(Path, MergeIn, Places, Devices, Findings);
+  CheckMergeEntries(Path, MergeIn, Places, Skipped, Devices, Findings);
   return true;
 }
 
@@ -137,10 +144,11 @@ int RunCheck(const CheckSettings& Settings, unsigned LoaderThreads) {
   }
   std::vector<Finding> Findings;
   std::vector<DeviceFacts> Devices;
-  if (!CheckPartFiles(Paths, LoaderThreads, Findings, Devices)) return CheckUsage;
+  std::vector<SkippedFile> Skipped;
+  if (!CheckPartFiles(Paths, LoaderThreads, Findings, Devices, Skipped)) return CheckUsage;
   CheckDuplicateDevices(Devices, Findings);
   CheckSharedSignatures(Devices, Findings);
-  if (!CheckMergeFile(Settings.MergePath, Devices, Findings)) return CheckUsage;
+  if (!CheckMergeFile(Settings.MergePath, Devices, Skipped, Findings)) return CheckUsage;
   const size_t LeftOut = LeaveOut(Settings, Findings);
   if (!Report(Findings, Settings.Json)) return CheckUsage;
   LogSummary(Paths.size(), Devices.size(), Findings, Settings, LeftOut);

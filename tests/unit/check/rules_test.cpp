@@ -171,11 +171,20 @@ TEST(CrossFileChecks, NamesCompareExactly) {
                     "<Other><Nothing/></Other>",
                     MergeIn, nullptr, &Places));
   Findings.clear();
-  CheckMergeEntries("m.xml", MergeIn, Places, Devices, Findings);
+  CheckMergeEntries("m.xml", MergeIn, Places, {}, Devices, Findings);
   ASSERT_EQ(2u, Findings.size());
   EXPECT_EQ("merge entry \"ATTINY\xE9\" names no device found; the device \"ATtiny\xE9\" differs in case",
             Findings[0].Message);
   EXPECT_EQ("merge entry \"atmega8x\" names no device found", Findings[1].Message);
+  // A skipped file of the entry's name, in any case, or that gives its device name, may have given it.
+  for (const SkippedFile& File : {SkippedFile{"parts/ATmega8X.XML", ""}, SkippedFile{"parts/x.xml", "atmega8x"}}) {
+    Findings.clear();
+    CheckMergeEntries("m.xml", MergeIn, Places, {{"parts/other.xml", ""}, File}, Devices, Findings);
+    ASSERT_EQ(2u, Findings.size());
+    EXPECT_EQ("merge entry \"atmega8x\" names no device found; \"" + File.Path +
+                  "\", which the aggregate skips, may give it",
+              Findings[1].Message);
+  }
 }
 
 }  // namespace
