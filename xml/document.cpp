@@ -280,20 +280,23 @@ Markup ReadProcessingInstruction(Cursor& C, pugi::xml_node Parent) {
   return {Tag::Complete};
 }
 
-// "<!...>" markup other than a comment or CDATA, such as a DOCTYPE, kept as
-// written up to the first ">". One holding "<" or "[" goes on past that ">":
-// a DOCTYPE's internal subset, whose entity declarations are not supported.
-Markup ReadBangMarkup(Cursor& C, pugi::xml_node Parent) {
+// Markup read as TinyXML reads what it does not know, kept as written up to
+// the first ">": "<!...>" other than a comment or CDATA, such as a DOCTYPE,
+// and "<:...>", a name that starts with a colon, which TinyXML takes for no
+// element. One holding "<" or "[" goes on past that ">": a DOCTYPE's internal
+// subset, whose entity declarations are not supported, or broken markup.
+Markup ReadUnknownMarkup(Cursor& C, pugi::xml_node Parent) {
   char* const Content = C.p + 1;
   char* const End = std::strchr(Content, '>');
   const std::string_view Value(Content, End ? End - Content : std::strlen(Content));
+  const std::string Opening = "\"<" + std::string(1, *Content) + "\"";
   if (Value.find_first_of("<[") != std::string_view::npos) {
     if (StartsWith(Content, "!DOCTYPE")) {
       return Rejected(Fail(C, C.p, "a DOCTYPE with an internal subset is not supported"));
     }
-    return Rejected(Fail(C, C.p, "\"<\" or \"[\" inside \"<!\" markup"));
+    return Rejected(Fail(C, C.p, "\"<\" or \"[\" inside " + Opening + " markup"));
   }
-  if (!End) return Rejected(Fail(C, C.p, "unterminated \"<!\" markup"));
+  if (!End) return Rejected(Fail(C, C.p, "unterminated " + Opening + " markup"));
   if (Parent && !AppendValue(C, Parent, pugi::node_pi, Value.data(), Value.size())) return {};
   C.p = End + 1;
   return {Tag::Complete};
@@ -366,7 +369,7 @@ Markup ReadMarkup(Cursor& C, const Target& Parent, bool TopLevel) {
     return ReadDelimited(C, BuildParent(Parent), pugi::node_cdata, "<![CDATA[", "]]>", "unterminated CDATA section");
   }
   if (p[1] == '?') return ReadProcessingInstruction(C, BuildParent(Parent));
-  if (p[1] == '!') return ReadBangMarkup(C, BuildParent(Parent));
+  if (p[1] == '!' || p[1] == ':') return ReadUnknownMarkup(C, BuildParent(Parent));
   if (p[1] == '/') return Rejected(Fail(C, C.p, "end tag outside any element"));
   return Rejected(Fail(C, C.p, "\"<\" not followed by a name or markup"));
 }

@@ -31,6 +31,7 @@ const char* const AgreedInputs[] = {
     "<a>t<![CDATA[x]]>u<b/></a>",
     "<?pi  a ?><a><?pi2?></a>",
     "<!DOCTYPE a><a>&apos;\"</a>",
+    "<a><:b/><:c x='1'>t</a>",
     "<a x=\"a\nb&quot;\" y='q\"' z='&lt;'/>",
     "<!--x--><?xml version=\"1.0\" encoding=\"iso-8859-1\" standalone=\"no\"?><a>&#233;</a>",
     "\xEF\xBB\xBF<a>\xEF\xBB\xBF x</a>",
@@ -175,6 +176,7 @@ const Rejection Rejections[] = {
     {"<!DOCTYPE a", 1, 1, "unterminated \"<!\" markup"},
     {"<!DOCTYPE a [<!ENTITY e \"x\">]><a/>", 1, 1, "a DOCTYPE with an internal subset is not supported"},
     {"<!x <y>", 1, 1, "\"<\" or \"[\" inside \"<!\" markup"},
+    {"<a>\n<:b <c/></a>", 2, 1, "\"<\" or \"[\" inside \"<:\" markup"},
     {"<?xml version=\"1.0\"", 1, 1, "unterminated XML declaration"},
     {"<a><?xml version=\"1.0\"?></a>", 1, 4, "an XML declaration inside an element"},
     {"<a x=1/>", 1, 6, "attribute value without quotes"},
@@ -338,6 +340,7 @@ TEST(LoadXMLString, KeepRulesStillCheckEverything) {
       "<R><other>\n  <x>text</x\n",
       "<R><other>\n  <x>text</xy>\n</other></R>",
       "<R><other>\n  <x a='1'>text</x>\n  <y>text</y></R>",
+      "<R><other>\n  <:x/><:y <z/></other></R>",
   };
   for (const char* Text : Broken) {
     SCOPED_TRACE(Text);
