@@ -4,6 +4,7 @@
 #include "extract/device.h"
 #include "extract/fuses.h"
 #include "extract/key_lookup.h"
+#include "platform/directory.h"
 #include "xml/ascii.h"
 #include "xml/message_text.h"
 #include "xml/xpath.h"
@@ -205,11 +206,10 @@ void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<
 
 namespace {
 
-// The file name of Path without its directory and its ".xml" (in any case).
+// The file name of Path without its directory and its ".xml".
 std::string FileStem(const std::string& Path) {
-  const size_t Slash = Path.find_last_of('/');
-  std::string Name = Slash == std::string::npos ? Path : Path.substr(Slash + 1);
-  if (Name.size() > 4 && AsciiLower(Name.substr(Name.size() - 4)) == ".xml") Name.resize(Name.size() - 4);
+  std::string Name = platform::FileNameOf(Path);
+  if (platform::HasExtension(Name, ".xml")) Name.resize(Name.size() - 4);
   return Name;
 }
 

@@ -50,7 +50,7 @@ void CheckSharedSignatures(const std::vector<DeviceFacts>& Devices, std::vector<
 /// "merge-unmatched": every entry under the merge file's top-level Devices
 /// elements that names no device, with the skipped file that may have given
 /// it: one whose device name, or whose file name without ".xml", is the
-/// entry's (the file name in any case).
+/// entry's (the file name in any case of ASCII letters).
 void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeIn, const ElementPlaces& Places,
                        const std::vector<SkippedFile>& Skipped, const std::vector<DeviceFacts>& Devices,
                        std::vector<Finding>& Findings);

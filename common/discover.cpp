@@ -17,9 +17,7 @@
 
 namespace {
 
-bool IsPartDescriptionName(const std::string& Name) {
-  return Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".xml") == 0;
-}
+bool IsPartDescriptionName(const std::string& Name) { return platform::HasExtension(Name, ".xml"); }
 
 void LogSystemError(const std::string& Path, const platform::SystemError& Error) {
   LogVerbose("%s: %s", Path, Error.Text());
@@ -122,7 +120,7 @@ bool Walk(const std::string& ImportDir, const std::string& Prefix, std::set<plat
       continue;
     }
     const platform::DirectoryEntry& Listed = Top.Listed.Entries[Top.Next++];
-    std::string Path = Top.Prefix + "/" + Listed.Name;
+    std::string Path = platform::JoinPath(Top.Prefix, Listed.Name);
     switch (Examine(Listed, Path, Entered)) {
       case Found::PartFile:
         Files.push_back(std::move(Path));
@@ -145,9 +143,7 @@ bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::str
   platform::FileStatus Status;
   platform::SystemError Ignored;
   if (platform::StatusOf(ImportDir, Status, Ignored)) Entered.insert(Status.Identity);
-  std::string Prefix = ImportDir;
-  while (!Prefix.empty() && Prefix.back() == '/') Prefix.pop_back();
-  if (!Walk(ImportDir, Prefix, Entered, Files)) return false;
+  if (!Walk(ImportDir, platform::WithoutTrailingSeparators(ImportDir), Entered, Files)) return false;
   std::sort(Files.begin(), Files.end());
   return true;
 }

@@ -20,6 +20,20 @@ struct DirectoryEntry {
 /// them. False, with Error, when it cannot be opened.
 bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>& Entries, SystemError& Error);
 
+/// The path of Name in Directory, joined as the system writes paths: with
+/// "/" here, "\" on Windows.
+std::string JoinPath(const std::string& Directory, const std::string& Name);
+
+/// The last name in Path, after its last separator.
+std::string FileNameOf(const std::string& Path);
+
+/// Path without the separators it ends in ("/" here; "/" and "\" on Windows).
+std::string WithoutTrailingSeparators(std::string Path);
+
+/// Whether Name ends in Extension (".xml") as the system matches names: byte
+/// for byte here, in any case of ASCII letters on Windows.
+bool HasExtension(const std::string& Name, const std::string& Extension);
+
 /// Whether Path is longer than the system takes for a path to open.
 bool IsPathTooLong(const std::string& Path);
 

@@ -28,6 +28,23 @@ bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>& Entries
   return true;
 }
 
+std::string JoinPath(const std::string& Directory, const std::string& Name) { return Directory + "/" + Name; }
+
+std::string FileNameOf(const std::string& Path) {
+  const size_t Slash = Path.rfind('/');
+  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+std::string WithoutTrailingSeparators(std::string Path) {
+  while (!Path.empty() && Path.back() == '/') Path.pop_back();
+  return Path;
+}
+
+bool HasExtension(const std::string& Name, const std::string& Extension) {
+  return Name.size() > Extension.size() &&
+         Name.compare(Name.size() - Extension.size(), Extension.size(), Extension) == 0;
+}
+
 bool IsPathTooLong(const std::string& Path) { return Path.size() >= PATH_MAX; }
 
 }  // namespace platform

@@ -177,7 +177,7 @@ TEST(CrossFileChecks, NamesCompareExactly) {
             Findings[0].Message);
   EXPECT_EQ("merge entry \"atmega8x\" names no device found", Findings[1].Message);
   // A skipped file of the entry's name, in any case, or that gives its device name, may have given it.
-  for (const SkippedFile& File : {SkippedFile{"parts/ATmega8X.XML", ""}, SkippedFile{"parts/x.xml", "atmega8x"}}) {
+  for (const SkippedFile& File : {SkippedFile{"parts/ATmega8X.xml", ""}, SkippedFile{"parts/x.xml", "atmega8x"}}) {
     Findings.clear();
     CheckMergeEntries("m.xml", MergeIn, Places, {{"parts/other.xml", ""}, File}, Devices, Findings);
     ASSERT_EQ(2u, Findings.size());
