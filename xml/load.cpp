@@ -28,7 +28,8 @@ namespace {
 // terminator. FirstReturn becomes the first carriage return, or null. Most
 // files have neither, and one pass over them tells.
 const char* FindNul(char* Text, size_t Size, char*& FirstReturn) {
-  char* const Stop = strchrnul(Text, '\r');
+  // One byte to stop at: the C library's fastest scan for it, or the terminator.
+  char* const Stop = Text + std::strcspn(Text, "\r");
   if (*Stop == '\0') {
     FirstReturn = nullptr;
     return Stop == Text + Size ? nullptr : Stop;

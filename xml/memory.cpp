@@ -3,7 +3,13 @@
 
 #include "platform/memory.h"
 
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
+#else
+// A compiler without the sanitizers' headers builds nothing that runs under AddressSanitizer.
+#define ASAN_POISON_MEMORY_REGION(Address, Size) ((void)(Address), (void)(Size))
+#define ASAN_UNPOISON_MEMORY_REGION(Address, Size) ((void)(Address), (void)(Size))
+#endif
 #include <pugixml.hpp>
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "platform/posix/calls.h"
 
 #include "platform/process.h"
+#include "platform/temporary_name.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,21 +93,7 @@ std::string NameOf(const std::string& Path) {
   return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
-constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr size_t RandomLetters = 6;
-
-// The start of every temporary name for the file Name: hidden, so that a run
-// over the output's directory never takes it for a part description file,
-// and cut short where it would not fit the file system's limit on names.
-std::string TemporaryStem(const std::string& Name) {
-  std::string Stem = "." + Name;
-  const size_t Room = NAME_MAX - std::strlen(".") - RandomLetters;
-  if (Stem.size() > Room) Stem.resize(Room);
-  return Stem + ".";
-}
-
-// A name for the temporary file that no other run picks: the stem and
-// random letters.
+// A name for the temporary file that no other run picks.
 std::string TemporaryName(const std::string& Name) {
   unsigned char Random[RandomLetters];
   if (getrandom(Random, sizeof Random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof Random)) {
@@ -117,14 +104,7 @@ std::string TemporaryName(const std::string& Name) {
     const uint64_t Mixed = static_cast<uint64_t>(Now.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(getpid());
     for (size_t i = 0; i < sizeof Random; ++i) Random[i] = static_cast<unsigned char>(Mixed >> (8 * i));
   }
-  std::string Temporary = TemporaryStem(Name);
-  for (unsigned char Byte : Random) Temporary += Letters[Byte % (sizeof Letters - 1)];
-  return Temporary;
-}
-
-bool IsTemporaryNameOf(const char* Entry, const std::string& Stem) {
-  return std::strlen(Entry) == Stem.size() + RandomLetters && Stem.compare(0, Stem.size(), Entry, Stem.size()) == 0 &&
-         std::strspn(Entry + Stem.size(), Letters) == RandomLetters;
+  return platform::TemporaryName(Name, Random);
 }
 
 bool SameFile(const struct stat& One, const struct stat& Other) {

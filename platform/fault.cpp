@@ -1,4 +1,4 @@
-// platform/posix/fault.cpp: the counts and the failing call, read from the environment once.
+// platform/fault.cpp: the counts and the failing call, read from the environment once.
 #include "platform/fault.h"
 
 #include <atomic>

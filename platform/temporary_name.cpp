@@ -1,0 +1,33 @@
+// platform/temporary_name.cpp: the stem, the random letters, and telling the names apart.
+#include "platform/temporary_name.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t LongestName = 255;
+
+}  // namespace
+
+std::string TemporaryStem(const std::string& Name) {
+  std::string Stem = "." + Name;
+  const size_t Room = LongestName - std::strlen(".") - RandomLetters;
+  if (Stem.size() > Room) Stem.resize(Room);
+  return Stem + ".";
+}
+
+std::string TemporaryName(const std::string& Name, const unsigned char (&Random)[RandomLetters]) {
+  std::string Temporary = TemporaryStem(Name);
+  for (unsigned char Byte : Random) Temporary += Letters[Byte % (sizeof Letters - 1)];
+  return Temporary;
+}
+
+bool IsTemporaryNameOf(const char* Entry, const std::string& Stem) {
+  return std::strlen(Entry) == Stem.size() + RandomLetters && Stem.compare(0, Stem.size(), Entry, Stem.size()) == 0 &&
+         std::strspn(Entry + Stem.size(), Letters) == RandomLetters;
+}
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+// platform/windows/file.cpp: status by GetFileInformationByHandle, whole files by ReadFile.
+#include "platform/file.h"
+#include "platform/windows/calls.h"
+
+#include <algorithm>
+#include <new>
+
+namespace platform {
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+FileRead Failed(ReadFault Fault, SystemError Error = {}) {
+  FileRead Read;
+  Read.Fault = Fault;
+  Read.Error = Error;
+  return Read;
+}
+
+struct OpenedStatus {
+  FileKind Kind = FileKind::Other;
+  FileIdentity Identity;
+  uint64_t Size = 0;
+};
+
+// What the open File is: a directory, a file on a disk, or anything else (a
+// console, a pipe, a device).
+bool StatusOfOpen(HANDLE File, OpenedStatus& Status) {
+  BY_HANDLE_FILE_INFORMATION Information;
+  if (GetFileType(File) != FILE_TYPE_DISK) {
+    Status.Kind = FileKind::Other;
+    return true;
+  }
+  if (!GetFileInformationByHandle(File, &Information)) return false;
+  Status.Kind = (Information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::Directory : FileKind::Regular;
+  Status.Identity = {Information.dwVolumeSerialNumber,
+                     (uint64_t{Information.nFileIndexHigh} << 32) | Information.nFileIndexLow};
+  Status.Size = (uint64_t{Information.nFileSizeHigh} << 32) | Information.nFileSizeLow;
+  return true;
+}
+
+// Reads from File into Bytes until Size bytes are there or the file ends.
+// False, with Read's fault, when a read fails.
+bool ReadUpTo(HANDLE File, char* Bytes, size_t Size, FileRead& Read) {
+  while (Read.Size < Size) {
+    const DWORD Chunk = static_cast<DWORD>(std::min<size_t>(Size - Read.Size, size_t{1} << 30));
+    DWORD Count = 0;
+    if (!ReadFile(File, Bytes + Read.Size, Chunk, &Count, nullptr)) {
+      Read = Failed(ReadFault::System, LastSystemError());
+      return false;
+    }
+    if (Count == 0) return true;
+    Read.Size += Count;
+  }
+  return true;
+}
+
+FileRead ReadOpenFile(HANDLE File, const OpenedStatus& Status, uint64_t Largest, const ReadRoom& Room,
+                      const ReadScreen& Screen) {
+  if (Status.Kind != FileKind::Regular) return Failed(ReadFault::NotRegular);
+  if (Status.Size > Largest) return Failed(ReadFault::TooLarge);
+  const size_t Capacity = static_cast<size_t>(Status.Size);
+  char* const Bytes = Room(Capacity);
+  if (!Bytes) return Failed(ReadFault::OutOfMemory);
+  FileRead Read;
+  if (Screen && Capacity > ScreenedBlock) {
+    if (!ReadUpTo(File, Bytes, ScreenedBlock, Read)) return Read;
+    if (Read.Size == ScreenedBlock && !Screen(Bytes, Read.Size)) return Read;
+  }
+  ReadUpTo(File, Bytes, Capacity, Read);
+  return Read;
+}
+
+// Path opened to be read, or for its status alone (a directory too).
+HANDLE OpenForReading(const std::string& Path, bool StatusOnly) {
+  return calls::CreateFile(Wide(Path), StatusOnly ? 0 : GENERIC_READ, ShareAll, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | (StatusOnly ? 0 : FILE_FLAG_SEQUENTIAL_SCAN));
+}
+
+}  // namespace
+
+bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
+  const HANDLE File = OpenForReading(Path, true);
+  if (File == INVALID_HANDLE_VALUE) {
+    Error = LastSystemError();
+    return false;
+  }
+  OpenedStatus Opened;
+  const bool Known = StatusOfOpen(File, Opened);
+  if (!Known) Error = LastSystemError();
+  CloseHandle(File);
+  Status.Kind = Opened.Kind;
+  Status.Identity = Opened.Identity;
+  Status.Size = Opened.Size;
+  return Known;
+}
+
+FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room, const ReadScreen& Screen) {
+  const HANDLE File = OpenForReading(Path, false);
+  if (File == INVALID_HANDLE_VALUE) return Failed(ReadFault::System, LastSystemError());
+  OpenedStatus Status;
+  FileRead Read;
+  if (!StatusOfOpen(File, Status)) {
+    Read = Failed(ReadFault::System, LastSystemError());
+  } else {
+    Read = ReadOpenFile(File, Status, Largest, Room, Screen);
+    Read.Identity = Status.Identity;
+  }
+  CloseHandle(File);
+  return Read;
+}
+
+bool IsStreamInput(const std::string& Path) {
+  if (Path == "-") return true;
+  FileStatus Status;
+  SystemError Ignored;
+  return StatusOf(Path, Status, Ignored) && Status.Kind == FileKind::Other;
+}
+
+FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes) {
+  const bool Standard = Path == "-";
+  const HANDLE File = Standard ? GetStdHandle(STD_INPUT_HANDLE) : OpenForReading(Path, false);
+  if (File == INVALID_HANDLE_VALUE || File == nullptr) return Failed(ReadFault::System, LastSystemError());
+  FileRead Read;
+  try {
+    char Block[1 << 16];
+    for (;;) {
+      DWORD Count = 0;
+      if (!ReadFile(File, Block, sizeof Block, &Count, nullptr)) {
+        // The writer closing its end of a pipe is the stream's end.
+        if (GetLastError() != ERROR_BROKEN_PIPE) Read = Failed(ReadFault::System, LastSystemError());
+        break;
+      }
+      if (Count == 0) break;
+      if (Bytes.size() + Count > Largest) {
+        Read = Failed(ReadFault::TooLarge);
+        break;
+      }
+      Bytes.append(Block, Count);
+    }
+  } catch (const std::bad_alloc&) {
+    Read = Failed(ReadFault::OutOfMemory);
+  }
+  if (!Standard) CloseHandle(File);
+  Read.Size = Bytes.size();
+  return Read;
+}
+
+}  // namespace platform
