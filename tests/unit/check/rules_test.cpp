@@ -181,9 +181,9 @@ TEST(CrossFileChecks, NamesCompareExactly) {
     Findings.clear();
     CheckMergeEntries("m.xml", MergeIn, Places, {{"parts/other.xml", ""}, File}, Devices, Findings);
     ASSERT_EQ(2u, Findings.size());
-    EXPECT_EQ("merge entry \"atmega8x\" names no device found; \"" + File.Path +
-                  "\", which the aggregate skips, may give it",
-              Findings[1].Message);
+    EXPECT_EQ(
+        "merge entry \"atmega8x\" names no device found; \"" + File.Path + "\", which the aggregate skips, may give it",
+        Findings[1].Message);
   }
 }
 

@@ -48,8 +48,8 @@ TEST_P(NameRuleTest, LoaderReadsAndDeviceRecordAccepts) {
   EXPECT_EQ(Case.IsName && Case.IsDeviceName, IsValidDeviceName(Case.Name));
   pugi::xml_document Doc;
   const bool Loaded = bool(LoadXMLString("<" + Case.Name + "/>", Doc));
-  EXPECT_EQ(Case.IsName, Loaded && Doc.first_child().type() == pugi::node_element &&
-                             Case.Name == Doc.first_child().name());
+  EXPECT_EQ(Case.IsName,
+            Loaded && Doc.first_child().type() == pugi::node_element && Case.Name == Doc.first_child().name());
 }
 
 // A name the merge lookup takes as plain is a name, without ":" or 0x7F,
