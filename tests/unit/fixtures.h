@@ -12,7 +12,7 @@
 #include <vector>
 
 /// Every "*.xml" file under a PartDescriptionFiles directory of the end-to-end
-/// cases and the example, sorted. Only those two folders of the source tree
+/// cases and the example, as UTF-8 bytes, sorted. Only those two folders of the source tree
 /// are searched, so a build directory inside it is never taken for fixtures,
 /// whatever the path around it.
 inline std::vector<std::string> FixturePartFiles() {
@@ -21,10 +21,13 @@ inline std::vector<std::string> FixturePartFiles() {
   for (const char* Folder : {"tests/e2e", "examples"}) {
     const fs::path Root = fs::path(SOURCE_DIR) / Folder;
     for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
-      const std::string Relative = "/" + fs::relative(Entry.path(), Root).string();
-      if (Entry.is_regular_file() && Entry.path().extension() == ".xml" &&
+      const std::string Relative = "/" + fs::relative(Entry.path(), Root).generic_string();
+      // A name that is no UTF-8 cannot be held on Windows, where Wine lists it
+      // with U+FFFD in its place and it cannot be opened: it is left out there.
+      const bool Unreadable = Relative.find("\xEF\xBF\xBD") != std::string::npos;
+      if (Entry.is_regular_file() && Entry.path().extension() == ".xml" && !Unreadable &&
           Relative.find("/PartDescriptionFiles/") != std::string::npos) {
-        Files.push_back(Entry.path().string());
+        Files.push_back(Entry.path().u8string());
       }
     }
   }

@@ -43,7 +43,7 @@ RunSettings MakeRunDirectory(const fs::path& Dir) {
   for (const std::string& Path : FixturePartFiles()) {
     char Name[16];
     std::snprintf(Name, sizeof Name, "%03d.xml", Number++);
-    fs::copy_file(Path, Dir / "parts" / Name);
+    fs::copy_file(fs::u8path(Path), Dir / "parts" / Name);
     if (Number % 5 == 0) std::ofstream(Dir / "parts" / (std::string(Name) + "-broken.xml")) << "<AVRPART>";
   }
   std::ofstream(Dir / "merge.xml")

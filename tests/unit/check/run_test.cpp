@@ -37,7 +37,7 @@ TEST(RunCheck, LoaderThreadsChangeNothing) {
   for (const std::string& Path : FixturePartFiles()) {
     for (const char* Copy : {"a", "b"}) {
       const std::string Name = std::to_string(Number) + Copy + ".xml";
-      fs::copy_file(Path, Dir / "parts" / Name);
+      fs::copy_file(fs::u8path(Path), Dir / "parts" / Name);
     }
     if (++Number % 5 == 0) std::ofstream(Dir / "parts" / (std::to_string(Number) + "-broken.xml")) << "<AVRPART>";
   }

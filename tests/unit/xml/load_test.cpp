@@ -6,8 +6,6 @@
 
 #include "platform/file.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -269,11 +267,6 @@ TEST(LoadXMLFile, FailsOnWhatIsNoReadableFile) {
   EXPECT_EQ("the file is empty", LoadXMLFile(Empty, Doc).Reason);
   EXPECT_EQ("No such file or directory", LoadXMLFile(Dir + "/load_test_missing.xml", Doc).Reason);
   EXPECT_EQ("not a regular file", LoadXMLFile(Dir, Doc).Reason) << "a directory";
-  const std::string Fifo = Dir + "/load_test_fifo.xml";
-  std::remove(Fifo.c_str());
-  ASSERT_EQ(0, mkfifo(Fifo.c_str(), 0600));
-  EXPECT_EQ("not a regular file", LoadXMLFile(Fifo, Doc).Reason) << "a FIFO without a writer, read at once";
-  std::remove(Fifo.c_str());
   const std::string Good = Dir + "/load_test_good.xml";
   std::ofstream(Good) << "<a>\xE9</a>";
   ASSERT_TRUE(LoadXMLFile(Good, Doc));

@@ -1,4 +1,5 @@
-// tests/unit/xml/round_trip.cpp: both round trips run in memory, without files.
+// tests/unit/xml/round_trip.cpp: both round trips; TinyXML's through temporary files, which it
+// reads and writes as it reads and writes any file.
 #include "tests/unit/xml/round_trip.h"
 
 #include "xml/load.h"
@@ -7,24 +8,24 @@
 #include <tinyxml.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 bool TinyXmlRoundTrip(const std::string& Input, std::string& Output) {
   Output.clear();
-  if (Input.empty()) return false;  // fmemopen refuses a zero-length buffer
-  FILE* In = fmemopen(const_cast<char*>(Input.data()), Input.size(), "rb");
+  FILE* In = std::tmpfile();
   if (!In) return false;
+  std::fwrite(Input.data(), 1, Input.size(), In);
+  std::rewind(In);
   TiXmlDocument Doc;
   const bool Loaded = Doc.LoadFile(In);
   std::fclose(In);
   if (!Loaded) return false;
-  char* Buffer = nullptr;
-  size_t Size = 0;
-  FILE* Out = open_memstream(&Buffer, &Size);
+  FILE* Out = std::tmpfile();
+  if (!Out) return false;
   Doc.SaveFile(Out);
+  std::rewind(Out);
+  char Block[4096];
+  for (size_t Read; (Read = std::fread(Block, 1, sizeof Block, Out)) > 0;) Output.append(Block, Read);
   std::fclose(Out);
-  Output.assign(Buffer, Size);
-  std::free(Buffer);
   return true;
 }
 

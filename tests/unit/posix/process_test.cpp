@@ -1,4 +1,4 @@
-// tests/unit/platform/process_test.cpp: the termination cleanup, run where a signal ends the process.
+// tests/unit/posix/process_test.cpp: the termination cleanup, run where a signal ends the process.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
