@@ -78,11 +78,19 @@ struct Walked {
   size_t Next = 0;
 };
 
-// What an entry of a directory is to the walk.
-enum class Found { Nothing, PartFile, NewDirectory };
+// What an entry of a directory is to the walk; Shortage when it could not be
+// examined for want of memory or descriptors, which ends the walk.
+enum class Found { Nothing, PartFile, NewDirectory, Shortage };
+
+struct StatusAttempt {
+  bool Known = false;
+  platform::FileStatus Status;
+  platform::SystemError Error;
+};
 
 // What the entry Listed at Path is. An entry listed as a regular file is one,
-// as examining it would say; any other is examined. A directory is new when
+// as examining it would say; any other is examined, tried again when it runs
+// short (examining opens the file on some systems). A directory is new when
 // the walk has not reached it by another path.
 Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path,
               std::set<platform::FileIdentity>& Entered) {
@@ -90,12 +98,23 @@ Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path,
   if (Listed.ListedRegular && !platform::IsPathTooLong(Path)) {
     return IsPartDescriptionName(Listed.Name) ? Found::PartFile : Found::Nothing;
   }
-  platform::FileStatus Status;
-  platform::SystemError Error;
-  if (!platform::StatusOf(Path, Status, Error)) {
-    LogWarning("Cannot examine \"%s\": %s, skipping.", Path, Error.Text());
+  const auto Examined = [&Path] {
+    StatusAttempt Tried;
+    Tried.Known = platform::StatusOf(Path, Tried.Status, Tried.Error);
+    return Tried;
+  };
+  const StatusAttempt Attempt = RetryWhenShort(
+      Examined(), Examined, [](const StatusAttempt& Tried) { return !Tried.Known && Tried.Error.IsShortage(); },
+      {ReleaseFreeMemory});
+  if (!Attempt.Known && Attempt.Error.IsShortage()) {
+    LogError("Cannot examine \"%s\": %s, aborting.", Path, Attempt.Error.Text());
+    return Found::Shortage;
+  }
+  if (!Attempt.Known) {
+    LogWarning("Cannot examine \"%s\": %s, skipping.", Path, Attempt.Error.Text());
     return Found::Nothing;
   }
+  const platform::FileStatus& Status = Attempt.Status;
   if (Status.Kind == platform::FileKind::Directory) {
     return Entered.insert(Status.Identity).second ? Found::NewDirectory : Found::Nothing;
   }
@@ -130,6 +149,8 @@ bool Walk(const std::string& ImportDir, const std::string& Prefix, std::set<plat
         break;
       case Found::Nothing:
         break;
+      case Found::Shortage:
+        return false;
     }
   }
   return true;
