@@ -13,8 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# Statically linked: the programs need no DLL but the system's.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Statically linked: the programs need no DLL but the system's; no time stamp in the header,
+# so that a build of the same sources gives the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # The cross-built libraries' wx-config, not the system's (CMakeLists.txt points pkg-config at
 # their .pc files).
