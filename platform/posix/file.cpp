@@ -1,6 +1,7 @@
 // platform/posix/file.cpp: status by stat, whole files by open, fstat and read.
 #include "platform/file.h"
 #include "platform/posix/calls.h"
+#include "platform/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,13 +24,6 @@ FileIdentity IdentityOf(const struct stat& Status) {
   return {static_cast<uint64_t>(Status.st_dev), static_cast<uint64_t>(Status.st_ino)};
 }
 
-FileRead Failed(ReadFault Fault, SystemError Error = {}) {
-  FileRead Read;
-  Read.Fault = Fault;
-  Read.Error = Error;
-  return Read;
-}
-
 // Reads from File into Bytes until Size bytes are there or the file ends.
 // False, with Read's fault, when a read fails.
 bool ReadUpTo(int File, char* Bytes, size_t Size, FileRead& Read) {
@@ -37,7 +31,7 @@ bool ReadUpTo(int File, char* Bytes, size_t Size, FileRead& Read) {
     const ssize_t Count = read(File, Bytes + Read.Size, Size - Read.Size);
     if (Count == 0) return true;
     if (Count < 0 && errno != EINTR) {
-      Read = Failed(ReadFault::System, LastSystemError());
+      Read = FailedRead(ReadFault::System, LastSystemError());
       return false;
     }
     if (Count > 0) Read.Size += static_cast<size_t>(Count);
@@ -45,23 +39,12 @@ bool ReadUpTo(int File, char* Bytes, size_t Size, FileRead& Read) {
   return true;
 }
 
-// Reads the open regular file of Status into Room's room, its first block
-// shown to Screen first; a file that grows meanwhile is read up to the size
-// it had.
+// Reads the open regular file of Status whole.
 FileRead ReadOpenFile(int File, const struct stat& Status, uint64_t Largest, const ReadRoom& Room,
                       const ReadScreen& Screen) {
-  if (!S_ISREG(Status.st_mode)) return Failed(ReadFault::NotRegular);
-  if (static_cast<uint64_t>(Status.st_size) > Largest) return Failed(ReadFault::TooLarge);
-  const size_t Capacity = static_cast<size_t>(Status.st_size);
-  char* const Bytes = Room(Capacity);
-  if (!Bytes) return Failed(ReadFault::OutOfMemory);
-  FileRead Read;
-  if (Screen && Capacity > ScreenedBlock) {
-    if (!ReadUpTo(File, Bytes, ScreenedBlock, Read)) return Read;
-    if (Read.Size == ScreenedBlock && !Screen(Bytes, Read.Size)) return Read;
-  }
-  ReadUpTo(File, Bytes, Capacity, Read);
-  return Read;
+  if (!S_ISREG(Status.st_mode)) return FailedRead(ReadFault::NotRegular);
+  return ReadIntoRoom(static_cast<uint64_t>(Status.st_size), Largest, Room, Screen,
+                      [File](char* Bytes, size_t Size, FileRead& Read) { return ReadUpTo(File, Bytes, Size, Read); });
 }
 
 }  // namespace
@@ -82,11 +65,11 @@ FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom
   // Non-blocking, so that opening a FIFO or device never waits; only a
   // regular file is read.
   const int File = calls::Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (File < 0) return Failed(ReadFault::System, LastSystemError());
+  if (File < 0) return FailedRead(ReadFault::System, LastSystemError());
   struct stat Status;
   FileRead Read;
   if (fstat(File, &Status) != 0) {
-    Read = Failed(ReadFault::System, LastSystemError());
+    Read = FailedRead(ReadFault::System, LastSystemError());
   } else {
     Read = ReadOpenFile(File, Status, Largest, Room, Screen);
     Read.Identity = IdentityOf(Status);
@@ -104,7 +87,7 @@ bool IsStreamInput(const std::string& Path) {
 FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes) {
   // Blocking, for a stream is read as its writer writes it.
   const int File = Path == "-" ? STDIN_FILENO : calls::Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (File < 0) return Failed(ReadFault::System, LastSystemError());
+  if (File < 0) return FailedRead(ReadFault::System, LastSystemError());
   FileRead Read;
   try {
     char Block[1 << 16];
@@ -113,17 +96,17 @@ FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string&
       if (Count == 0) break;
       if (Count < 0 && errno == EINTR) continue;
       if (Count < 0) {
-        Read = Failed(ReadFault::System, LastSystemError());
+        Read = FailedRead(ReadFault::System, LastSystemError());
         break;
       }
       if (Bytes.size() + static_cast<uint64_t>(Count) > Largest) {
-        Read = Failed(ReadFault::TooLarge);
+        Read = FailedRead(ReadFault::TooLarge);
         break;
       }
       Bytes.append(Block, static_cast<size_t>(Count));
     }
   } catch (const std::bad_alloc&) {
-    Read = Failed(ReadFault::OutOfMemory);
+    Read = FailedRead(ReadFault::OutOfMemory);
   }
   if (File != STDIN_FILENO) close(File);
   Read.Size = Bytes.size();

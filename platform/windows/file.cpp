@@ -1,5 +1,6 @@
 // platform/windows/file.cpp: status by GetFileInformationByHandle, whole files by ReadFile.
 #include "platform/file.h"
+#include "platform/whole_file.h"
 #include "platform/windows/calls.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@ namespace platform {
 namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-FileRead Failed(ReadFault Fault, SystemError Error = {}) {
-  FileRead Read;
-  Read.Fault = Fault;
-  Read.Error = Error;
-  return Read;
-}
 
 struct OpenedStatus {
   FileKind Kind = FileKind::Other;
@@ -47,7 +41,7 @@ bool ReadUpTo(HANDLE File, char* Bytes, size_t Size, FileRead& Read) {
     const DWORD Chunk = static_cast<DWORD>(std::min<size_t>(Size - Read.Size, size_t{1} << 30));
     DWORD Count = 0;
     if (!ReadFile(File, Bytes + Read.Size, Chunk, &Count, nullptr)) {
-      Read = Failed(ReadFault::System, LastSystemError());
+      Read = FailedRead(ReadFault::System, LastSystemError());
       return false;
     }
     if (Count == 0) return true;
@@ -58,18 +52,9 @@ bool ReadUpTo(HANDLE File, char* Bytes, size_t Size, FileRead& Read) {
 
 FileRead ReadOpenFile(HANDLE File, const OpenedStatus& Status, uint64_t Largest, const ReadRoom& Room,
                       const ReadScreen& Screen) {
-  if (Status.Kind != FileKind::Regular) return Failed(ReadFault::NotRegular);
-  if (Status.Size > Largest) return Failed(ReadFault::TooLarge);
-  const size_t Capacity = static_cast<size_t>(Status.Size);
-  char* const Bytes = Room(Capacity);
-  if (!Bytes) return Failed(ReadFault::OutOfMemory);
-  FileRead Read;
-  if (Screen && Capacity > ScreenedBlock) {
-    if (!ReadUpTo(File, Bytes, ScreenedBlock, Read)) return Read;
-    if (Read.Size == ScreenedBlock && !Screen(Bytes, Read.Size)) return Read;
-  }
-  ReadUpTo(File, Bytes, Capacity, Read);
-  return Read;
+  if (Status.Kind != FileKind::Regular) return FailedRead(ReadFault::NotRegular);
+  return ReadIntoRoom(Status.Size, Largest, Room, Screen,
+                      [File](char* Bytes, size_t Size, FileRead& Read) { return ReadUpTo(File, Bytes, Size, Read); });
 }
 
 // Path opened to be read, or for its status alone (a directory too).
@@ -98,11 +83,11 @@ bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
 
 FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room, const ReadScreen& Screen) {
   const HANDLE File = OpenForReading(Path, false);
-  if (File == INVALID_HANDLE_VALUE) return Failed(ReadFault::System, LastSystemError());
+  if (File == INVALID_HANDLE_VALUE) return FailedRead(ReadFault::System, LastSystemError());
   OpenedStatus Status;
   FileRead Read;
   if (!StatusOfOpen(File, Status)) {
-    Read = Failed(ReadFault::System, LastSystemError());
+    Read = FailedRead(ReadFault::System, LastSystemError());
   } else {
     Read = ReadOpenFile(File, Status, Largest, Room, Screen);
     Read.Identity = Status.Identity;
@@ -121,7 +106,7 @@ bool IsStreamInput(const std::string& Path) {
 FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes) {
   const bool Standard = Path == "-";
   const HANDLE File = Standard ? GetStdHandle(STD_INPUT_HANDLE) : OpenForReading(Path, false);
-  if (File == INVALID_HANDLE_VALUE || File == nullptr) return Failed(ReadFault::System, LastSystemError());
+  if (File == INVALID_HANDLE_VALUE || File == nullptr) return FailedRead(ReadFault::System, LastSystemError());
   FileRead Read;
   try {
     char Block[1 << 16];
@@ -129,18 +114,18 @@ FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string&
       DWORD Count = 0;
       if (!ReadFile(File, Block, sizeof Block, &Count, nullptr)) {
         // The writer closing its end of a pipe is the stream's end.
-        if (GetLastError() != ERROR_BROKEN_PIPE) Read = Failed(ReadFault::System, LastSystemError());
+        if (GetLastError() != ERROR_BROKEN_PIPE) Read = FailedRead(ReadFault::System, LastSystemError());
         break;
       }
       if (Count == 0) break;
       if (Bytes.size() + Count > Largest) {
-        Read = Failed(ReadFault::TooLarge);
+        Read = FailedRead(ReadFault::TooLarge);
         break;
       }
       Bytes.append(Block, Count);
     }
   } catch (const std::bad_alloc&) {
-    Read = Failed(ReadFault::OutOfMemory);
+    Read = FailedRead(ReadFault::OutOfMemory);
   }
   if (!Standard) CloseHandle(File);
   Read.Size = Bytes.size();
