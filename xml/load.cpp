@@ -26,10 +26,9 @@ namespace {
 
 // The first NUL byte in the Size bytes of Text, or null; Text[Size] is the
 // terminator. FirstReturn becomes the first carriage return, or null. Most
-// files have neither, and one pass over them tells.
-const char* FindNul(char* Text, size_t Size, char*& FirstReturn) {
-  // One byte to stop at: the C library's fastest scan for it, or the terminator.
-  char* const Stop = Text + std::strcspn(Text, "\r");
+// files have neither, and one pass of the loader's own scan over them tells.
+const char* FindNul(const Scanner& Scan, char* Text, size_t Size, char*& FirstReturn) {
+  char* const Stop = const_cast<char*>(Scan.FindStop(Text, '\r', '\r'));
   if (*Stop == '\0') {
     FirstReturn = nullptr;
     return Stop == Text + Size ? nullptr : Stop;
@@ -83,7 +82,7 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   if (Places) PlaceRecorder::Clear(*Places);
   if (Size == 0) return FailedLoad(LoadFault::Empty);
   char* FirstReturn = nullptr;
-  if (const char* Nul = FindNul(Text, Size, FirstReturn)) return FailedAt(Text, {Nul, "a NUL byte"});
+  if (const char* Nul = FindNul(ScannerFor(Scan), Text, Size, FirstReturn)) return FailedAt(Text, {Nul, "a NUL byte"});
   NormaliseLineEnds(Text, Size, FirstReturn);
   Cursor C{Text, Size, Scan};
   C.Places = Places;
