@@ -1,6 +1,14 @@
 // platform/memory.h: large regions of memory, trimming, and the memory a process may use.
 #pragma once
 
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#else
+// A compiler without the sanitizers' headers builds nothing that runs under AddressSanitizer.
+#define ASAN_POISON_MEMORY_REGION(Address, Size) ((void)(Address), (void)(Size))
+#define ASAN_UNPOISON_MEMORY_REGION(Address, Size) ((void)(Address), (void)(Size))
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
@@ -31,6 +39,11 @@ void TrimFreeMemory();
 /// back and take it afresh, up to blocks of MappedApart bytes, which it maps
 /// apart; call before any thread starts.
 void KeepFreedMemory(size_t MappedApart, size_t KeptFree);
+
+/// Marks Size bytes at Address as not to be used until unpoisoned, and as
+/// usable again, for AddressSanitizer in a build made with it; nothing otherwise.
+inline void PoisonMemory(const void* Address, size_t Size) { ASAN_POISON_MEMORY_REGION(Address, Size); }
+inline void UnpoisonMemory(const void* Address, size_t Size) { ASAN_UNPOISON_MEMORY_REGION(Address, Size); }
 
 /// The memory this process may use: the physical memory, or less where a
 /// limit on the address space or data says so.

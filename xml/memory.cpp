@@ -3,13 +3,6 @@
 
 #include "platform/memory.h"
 
-#if __has_include(<sanitizer/asan_interface.h>)
-#include <sanitizer/asan_interface.h>
-#else
-// A compiler without the sanitizers' headers builds nothing that runs under AddressSanitizer.
-#define ASAN_POISON_MEMORY_REGION(Address, Size) ((void)(Address), (void)(Size))
-#define ASAN_UNPOISON_MEMORY_REGION(Address, Size) ((void)(Address), (void)(Size))
-#endif
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -42,7 +35,7 @@ class PagePool {
     const std::lock_guard<std::mutex> Lock(Mutex_);
     char* Slot = Free_;
     if (Slot) {
-      ASAN_UNPOISON_MEMORY_REGION(Slot, SlotSize);
+      platform::UnpoisonMemory(Slot, SlotSize);
       Free_ = NextFree(Slot);
     } else {
       Slot = Carve();
@@ -60,7 +53,7 @@ class PagePool {
     Free_ = Slot;
     --InUse_;
     --RegionInUse_.find(RegionOf(Slot))->second;
-    ASAN_POISON_MEMORY_REGION(Slot, SlotSize);
+    platform::PoisonMemory(Slot, SlotSize);
   }
 
   // Unmaps every region none of whose slots is in use, but the one slots are
@@ -71,12 +64,12 @@ class PagePool {
     // only while it is not poisoned.
     char* Kept = nullptr;
     for (char* Slot = Free_; Slot;) {
-      ASAN_UNPOISON_MEMORY_REGION(Slot, SlotSize);
+      platform::UnpoisonMemory(Slot, SlotSize);
       char* const Next = NextFree(Slot);
       if (!IsReleasable(RegionOf(Slot))) {
         NextFree(Slot) = Kept;
         Kept = Slot;
-        ASAN_POISON_MEMORY_REGION(Slot, SlotSize);
+        platform::PoisonMemory(Slot, SlotSize);
       }
       Slot = Next;
     }
@@ -84,7 +77,7 @@ class PagePool {
     for (auto Region = RegionInUse_.begin(); Region != RegionInUse_.end();) {
       if (IsReleasable(Region->first)) {
         // Addresses given back may be mapped again for anything.
-        ASAN_UNPOISON_MEMORY_REGION(Region->first, HugePageSize);
+        platform::UnpoisonMemory(Region->first, HugePageSize);
         platform::UnmapRegion(Region->first, HugePageSize);
         Region = RegionInUse_.erase(Region);
       } else {
