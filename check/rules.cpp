@@ -213,19 +213,36 @@ std::string FileStem(const std::string& Path) {
   return Name;
 }
 
-// The skipped file that may have given the device Name, or null.
-const SkippedFile* SkippedFileOf(const std::string& Name, const std::vector<SkippedFile>& Skipped) {
-  for (const SkippedFile& File : Skipped) {
-    if (File.Name == Name || AsciiLower(FileStem(File.Path)) == AsciiLower(Name)) return &File;
+// The skipped files by the names of the devices they may give: the device
+// name each gives, and its file name without ".xml", in lower case; looked up
+// once for each unmatched entry.
+class SkippedFiles {
+ public:
+  explicit SkippedFiles(const std::vector<SkippedFile>& Skipped) {
+    for (const SkippedFile& File : Skipped) {
+      if (!File.Name.empty()) ByDeviceName_.emplace(File.Name, &File);
+      ByLowerStem_.emplace(AsciiLower(FileStem(File.Path)), &File);
+    }
   }
-  return nullptr;
-}
+
+  // The skipped file that may have given the device Name, or null.
+  const SkippedFile* Of(const std::string& Name) const {
+    const auto Named = ByDeviceName_.find(Name);
+    if (Named != ByDeviceName_.end()) return Named->second;
+    const auto Stemmed = ByLowerStem_.find(AsciiLower(Name));
+    return Stemmed != ByLowerStem_.end() ? Stemmed->second : nullptr;
+  }
+
+ private:
+  std::map<std::string, const SkippedFile*> ByDeviceName_, ByLowerStem_;
+};
 
 }  // namespace
 
 void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeIn, const ElementPlaces& Places,
                        const std::vector<SkippedFile>& Skipped, const std::vector<DeviceFacts>& Devices,
                        std::vector<Finding>& Findings) {
+  const SkippedFiles SkippedBy(Skipped);
   std::set<std::string> Names;
   std::map<std::string, std::string> NamesByLower;
   for (const DeviceFacts& Device : Devices) {
@@ -238,7 +255,7 @@ void CheckMergeEntries(const std::string& Path, const pugi::xml_document& MergeI
       std::string Message = "merge entry " + Quoted(Entry.name()) + " names no device found";
       const auto Similar = NamesByLower.find(AsciiLower(Entry.name()));
       if (Similar != NamesByLower.end()) Message += "; the device " + Quoted(Similar->second) + " differs in case";
-      if (const SkippedFile* File = SkippedFileOf(Entry.name(), Skipped)) {
+      if (const SkippedFile* File = SkippedBy.Of(Entry.name())) {
         Message += "; " + Quoted(File->Path) + ", which the aggregate skips, may give it";
       }
       Findings.push_back(At(Path, Places.Of(Entry), Severity::Warning, "merge-unmatched", Message));

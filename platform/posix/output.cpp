@@ -3,6 +3,8 @@
 // with flock(2), so that a later run can tell a killed run's from a live one's.
 #include "platform/output.h"
 
+#include "platform/directory.h"
+
 #include "platform/posix/calls.h"
 
 #include "platform/process.h"
@@ -86,11 +88,6 @@ std::string DirectoryOf(const std::string& Path) {
   const size_t Slash = Path.rfind('/');
   if (Slash == std::string::npos) return ".";
   return Slash == 0 ? "/" : Path.substr(0, Slash);
-}
-
-std::string NameOf(const std::string& Path) {
-  const size_t Slash = Path.rfind('/');
-  return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
 }
 
 // A name for the temporary file that no other run picks.
@@ -365,7 +362,7 @@ struct FileReplacement::State {
     const std::string Self = "/proc/self/fd/" + std::to_string(File);
     SystemError Error;
     Temporary = MakeTemporaryName(
-        Directory, Prefix, NameOf(Name),
+        Directory, Prefix, FileNameOf(Name),
         [this, &Self](const std::string& Candidate) {
           return calls::LinkAt(AT_FDCWD, Self.c_str(), Directory, Candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
         },
@@ -392,7 +389,7 @@ FileReplacement::~FileReplacement() = default;
 
 std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Target, ReplaceFailure& Failure) {
   auto Replacing = std::make_unique<State>();
-  const std::string Name = NameOf(Target);
+  const std::string Name = FileNameOf(Target);
   struct stat Earlier;
   const bool Replaces = stat(Target.c_str(), &Earlier) == 0;
   // A new file is created as ">" would create it; a replacement is the

@@ -3,6 +3,8 @@
 #define _CRT_RAND_S
 #include "platform/output.h"
 
+#include "platform/directory.h"
+
 #include "platform/process.h"
 #include "platform/temporary_name.h"
 #include "platform/windows/calls.h"
@@ -75,11 +77,6 @@ std::string DirectoryOf(const std::string& Path) {
   return Separator == 0 ? Path.substr(0, 1) : Path.substr(0, Separator);
 }
 
-std::string NameOf(const std::string& Path) {
-  const size_t Separator = Path.find_last_of("\\/");
-  return Separator == std::string::npos ? Path : Path.substr(Separator + 1);
-}
-
 std::string RandomTemporaryName(const std::string& Name) {
   unsigned char Random[RandomLetters];
   for (unsigned char& Byte : Random) {
@@ -125,12 +122,12 @@ void RemovePendingTemporary() {
 void RemoveAbandonedTemporaries(const std::string& Directory, const std::string& Name) {
   const std::string Stem = TemporaryStem(Name);
   WIN32_FIND_DATAW Found;
-  const HANDLE Search = calls::FindFirst(Wide(Directory + "\\" + Stem) + L"*", Found);
+  const HANDLE Search = calls::FindFirst(Wide(JoinPath(Directory, Stem)) + L"*", Found);
   if (Search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string Entry = Narrow(Found.cFileName);
     if (IsTemporaryNameOf(Entry.c_str(), Stem) && !(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      DeleteFileW(Wide(Directory + "\\" + Entry).c_str());
+      DeleteFileW(Wide(JoinPath(Directory, Entry)).c_str());
     }
   } while (FindNextFileW(Search, &Found));
   FindClose(Search);
@@ -243,12 +240,12 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
   auto Replacing = std::make_unique<State>();
   Replacing->Target = Target;
   const std::string Directory = DirectoryOf(Target);
-  const std::string Name = NameOf(Target);
+  const std::string Name = FileNameOf(Target);
   Replacing->Replaces = GetFileAttributesW(Wide(Target).c_str()) != INVALID_FILE_ATTRIBUTES;
   RemoveAbandonedTemporaries(Directory, Name);
   SystemError Error = NameTakenError();
   for (int Attempt = 0; Attempt < 100 && Error.Code == static_cast<int>(ERROR_FILE_EXISTS); ++Attempt) {
-    const std::wstring Candidate = Wide(Directory + "\\" + RandomTemporaryName(Name));
+    const std::wstring Candidate = Wide(JoinPath(Directory, RandomTemporaryName(Name)));
     if (Candidate.size() >= sizeof PendingPath / sizeof PendingPath[0]) break;
     const TerminationDeferred Deferred;
     // Not shared: no other run can open it, nor remove it, while it is open.
