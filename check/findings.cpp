@@ -11,7 +11,7 @@ namespace {
 
 const char* SeverityName(Severity Level) { return Level == Severity::Error ? "error" : "warning"; }
 
-std::string Location(const Finding& Item) { return OneLine(FilePlace(Item.Path, Item.Line, Item.Column)); }
+std::string Location(const Finding& Item) { return TerminalText(FilePlace(Item.Path, Item.Line, Item.Column)); }
 
 }  // namespace
 
@@ -25,7 +25,8 @@ void SortFindings(std::vector<Finding>& Findings) {
 std::string FormatGnu(const std::vector<Finding>& Findings) {
   std::string Out;
   for (const Finding& Item : Findings) {
-    Out += Location(Item) + ": " + SeverityName(Item.Level) + ": " + OneLine(Item.Message) + " [" + Item.Check + "]\n";
+    Out += Location(Item) + ": " + SeverityName(Item.Level) + ": " + TerminalText(Item.Message) + " [" + Item.Check +
+           "]\n";
   }
   return Out;
 }

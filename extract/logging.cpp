@@ -5,6 +5,7 @@
 #include "extract/wx_conversion.h"
 #include "platform/clock.h"
 #include "platform/output.h"
+#include "xml/message_text.h"
 
 #include <wx/log.h>
 #include <wx/msgout.h>
@@ -62,7 +63,9 @@ const char* LevelPrefix(wxLogLevel Level) {
   return "";
 }
 
-// Calls Put with each literal piece of Format and each of Values in turn.
+// Calls Put with each literal piece of Format and each of Values in turn,
+// the values as a terminal is to show them: a name or value never writes a
+// line of its own, nor moves the cursor.
 template <typename Putter>
 void PutFormatted(const char* Format, std::initializer_list<LineValue> Values, const Putter& Put) {
   const LineValue* Next = Values.begin();
@@ -71,7 +74,7 @@ void PutFormatted(const char* Format, std::initializer_list<LineValue> Values, c
     const size_t Literal = Mark ? static_cast<size_t>(Mark - Piece) : std::strlen(Piece);
     Put(Piece, Literal);
     if (!Mark) break;
-    if (Next != Values.end()) Put(Next->Bytes(), Next->Size());
+    if (Next != Values.end()) PutTerminalText(std::string_view(Next->Bytes(), Next->Size()), Put);
     if (Next != Values.end()) ++Next;
     Piece = Mark + 2;
   }

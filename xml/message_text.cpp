@@ -36,8 +36,18 @@ std::string OneLine(std::string_view Text) {
   return WithEscapes(Text, [](unsigned char Code) { return Code < 0x20; });
 }
 
+size_t TerminalControlAt(std::string_view Text, size_t i) {
+  const unsigned char Code = static_cast<unsigned char>(Text[i]);
+  if ((Code < 0x20 && Code != '\t') || Code == 0x7F) return 1;
+  const bool IsC1 = Code == 0xC2 && i + 1 < Text.size() && (static_cast<unsigned char>(Text[i + 1]) & 0xE0) == 0x80;
+  return IsC1 ? 2 : 0;
+}
+
 std::string TerminalText(std::string_view Text) {
-  return WithEscapes(Text, [](unsigned char Code) { return (Code < 0x20 && Code != '\t') || Code == 0x7F; });
+  std::string Out;
+  Out.reserve(Text.size());
+  PutTerminalText(Text, [&Out](const char* Bytes, size_t Size) { Out.append(Bytes, Size); });
+  return Out;
 }
 
 std::string FilePlace(const std::string& Path, unsigned long Line, unsigned long Column) {
