@@ -51,21 +51,67 @@ void LogLoadFailure(const std::string& Path, const LoadResult& Result) {
   LogVerbose("%s", OneLine(FilePlace(Path, Result.Line, Result.Column) + ": " + Result.Reason));
 }
 
-// The file the output path names when the run starts (links followed), so
-// that an input which is that file is never replaced by the output.
-platform::FileIdentity OutputFile(const std::string& Path) {
+// The files the run writes to, as they are when it starts, so that no input
+// is ever written over: the file the output path names (links followed; with
+// "-" what standard output is open on), and what standard output is open on
+// when the dump goes there.
+struct OutputFiles {
+  platform::FileIdentity Output;
+  platform::FileIdentity Dump;
+};
+
+platform::FileIdentity StandardOutputFile() {
   platform::FileStatus Status;
   platform::SystemError Ignored;
-  if (!platform::StatusOf(Path, Status, Ignored)) return {};
+  if (!platform::StandardOutputStatus(Status, Ignored)) return {};
   return Status.Identity;
 }
 
-// Saving over an input would destroy it, and a later run would miss it.
-bool IsOutputFile(const platform::FileIdentity& Input, const platform::FileIdentity& Output,
-                  const RunSettings& Settings, const std::string& InputPath) {
-  if (!Input.IsFile() || !(Input == Output)) return false;
-  LogError("The output file \"%s\" is the input file \"%s\", aborting.", Settings.OutputPath, InputPath);
-  return true;
+OutputFiles OutputFilesOf(const RunSettings& Settings) {
+  OutputFiles Files;
+  platform::FileStatus Status;
+  platform::SystemError Ignored;
+  if (Settings.OutputPath == "-") {
+    Files.Output = StandardOutputFile();
+  } else if (platform::StatusOf(Settings.OutputPath, Status, Ignored)) {
+    Files.Output = Status.Identity;
+  }
+  if (Settings.Dump) Files.Dump = StandardOutputFile();
+  return Files;
+}
+
+// Saving over an input, or appending to it, would destroy it, and a later
+// run would miss it or read the aggregate in it.
+bool IsOutputFile(const platform::FileIdentity& Input, const OutputFiles& Outputs, const RunSettings& Settings,
+                  const std::string& InputPath) {
+  if (!Input.IsFile()) return false;
+  if (Input == Outputs.Output) {
+    LogError("The output file \"%s\" is the input file \"%s\", aborting.", Settings.OutputPath, InputPath);
+    return true;
+  }
+  if (Input == Outputs.Dump) {
+    LogError("The dump's standard output is the input file \"%s\", aborting.", InputPath);
+    return true;
+  }
+  return false;
+}
+
+// The dump is written as the run goes, the merge file's sections before any
+// part file is read: standard output open on an input is refused before
+// anything is written to it.
+bool DumpGoesToAnInput(const OutputFiles& Outputs, const RunSettings& Settings,
+                       const std::vector<std::string>& PartFiles) {
+  if (!Outputs.Dump.IsFile()) return false;
+  const auto IsDumpFile = [&](const std::string& Path) {
+    platform::FileStatus Status;
+    platform::SystemError Ignored;
+    return platform::StatusOf(Path, Status, Ignored) && IsOutputFile(Status.Identity, Outputs, Settings, Path);
+  };
+  if (IsDumpFile(Settings.MergePath)) return true;
+  for (const std::string& Path : PartFiles) {
+    if (IsDumpFile(Path)) return true;
+  }
+  return false;
 }
 
 // What every device's build reads: the run's settings and options, the merge
@@ -74,7 +120,7 @@ struct RunContext {
   const RunSettings& Settings;
   const ExtractOptions& Options;
   const MergeKeyIndex& MergeKeys;
-  const platform::FileIdentity& Output;
+  const OutputFiles& Outputs;
 };
 
 // The device of one file, built into Holder, with what that logs. The exit
@@ -93,7 +139,7 @@ int ProcessFile(const LoadedFile& File, const std::string& Path, pugi::xml_node 
   }
   WriteDevice(*File.Doc, Holder, Run.MergeKeys, Path, Run.Options);
   // An earlier aggregate among the part files gives no device, and may be replaced.
-  if (Holder.first_child() && IsOutputFile(File.Result.File, Run.Output, Run.Settings, Path)) return ExitSaveFailed;
+  if (Holder.first_child() && IsOutputFile(File.Result.File, Run.Outputs, Run.Settings, Path)) return ExitSaveFailed;
   return ExitDone;
 }
 
@@ -351,12 +397,13 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   pugi::xml_document DocOut;
   AppendDeclaration(DocOut);
   AppendComment(DocOut, "Manual editing is not recommended.  This file must not contain any invisible \"white space\"");
-  const platform::FileIdentity Output = OutputFile(Settings.OutputPath);
+  const OutputFiles Outputs = OutputFilesOf(Settings);
+  if (DumpGoesToAnInput(Outputs, Settings, PartFiles)) return ExitSaveFailed;
   pugi::xml_document MergeIn;
   LoadResult MergeLoaded;
   const int MergeStatus = LoadMergeFile(Settings.MergePath, MergeIn, MergeLoaded);
   if (MergeStatus != ExitDone) return MergeStatus;
-  if (IsOutputFile(MergeLoaded.File, Output, Settings, Settings.MergePath)) return ExitSaveFailed;
+  if (IsOutputFile(MergeLoaded.File, Outputs, Settings, Settings.MergePath)) return ExitSaveFailed;
   AppendComment(DocOut, "test output, this works file");
   const ExtractOptions Options = ExtractOptionsOf(Settings);
   MergeNonDeviceSections(DocOut.append_child("Configuration"), MergeIn, Options);
@@ -364,7 +411,7 @@ int RunAggregation(const RunSettings& Settings, const LoadFunction& Load) {
   AppendComment(DevicesElement, "Devices imported from AVR Studio [TM] Part Description XML Files");
   const std::unique_ptr<DeviceStream> Stream = StartDeviceStream(DocOut, DevicesElement, Settings);
   const MergeKeyIndex MergeKeys(MergeIn);
-  const RunContext Run{Settings, Options, MergeKeys, Output};
+  const RunContext Run{Settings, Options, MergeKeys, Outputs};
   int Status;
   {
     DevicesInOrder Devices(DevicesElement, PartFiles.size(), Stream.get());

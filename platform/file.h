@@ -36,6 +36,10 @@ struct FileStatus {
 /// it cannot be had (no such file, a path too long, no permission).
 bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error);
 
+/// The status of what the process's standard output is open on; false, with
+/// Error, when it is not open.
+bool StandardOutputStatus(FileStatus& Status, SystemError& Error);
+
 /// How reading a whole file went.
 enum class ReadFault {
   None,

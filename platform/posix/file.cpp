@@ -61,6 +61,18 @@ bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
   return true;
 }
 
+bool StandardOutputStatus(FileStatus& Status, SystemError& Error) {
+  struct stat Found;
+  if (fstat(STDOUT_FILENO, &Found) != 0) {
+    Error = LastSystemError();
+    return false;
+  }
+  Status.Kind = KindOf(Found);
+  Status.Identity = IdentityOf(Found);
+  Status.Size = static_cast<uint64_t>(Found.st_size);
+  return true;
+}
+
 FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room, const ReadScreen& Screen) {
   // Non-blocking, so that opening a FIFO or device never waits; only a
   // regular file is read.

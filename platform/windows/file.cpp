@@ -81,6 +81,19 @@ bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
   return Known;
 }
 
+bool StandardOutputStatus(FileStatus& Status, SystemError& Error) {
+  const HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
+  OpenedStatus Opened;
+  if (Output == INVALID_HANDLE_VALUE || Output == nullptr || !StatusOfOpen(Output, Opened)) {
+    Error = LastSystemError();
+    return false;
+  }
+  Status.Kind = Opened.Kind;
+  Status.Identity = Opened.Identity;
+  Status.Size = Opened.Size;
+  return true;
+}
+
 FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room, const ReadScreen& Screen) {
   const HANDLE File = OpenForReading(Path, false);
   if (File == INVALID_HANDLE_VALUE) return FailedRead(ReadFault::System, LastSystemError());
