@@ -35,9 +35,16 @@ SaveResult WriteToOwnStream(const std::string& Path, const ContentWriter& Write)
   return WriteTo(*Sink, Write);
 }
 
-SaveResult WriteInPlace(const std::string& Path, const ContentWriter& Write) {
+SaveResult WriteInPlace(const std::string& Path, const platform::FileIdentity& Seen, const ContentWriter& Write) {
   SystemError Error;
-  const std::unique_ptr<platform::InPlaceFile> File = platform::InPlaceFile::Open(Path, Error);
+  bool Changed = false;
+  const std::unique_ptr<platform::InPlaceFile> File = platform::InPlaceFile::Open(Path, Seen, Error, Changed);
+  if (!File && Changed) {
+    SaveResult Refusal;
+    Refusal.Cause = "\"" + Path + "\" changed while it was opened, not written";
+    Refusal.Reason = "cannot open: " + Refusal.Cause;
+    return Refusal;
+  }
   if (!File) return Failure("cannot open", Error);
   const SaveResult Written = WriteTo(*File, Write);
   if (!File->Close(Error) && Written) return Failure("cannot write", Error);
@@ -47,9 +54,9 @@ SaveResult WriteInPlace(const std::string& Path, const ContentWriter& Write) {
 // How a save to a path goes.
 enum class SaveWay { Refused, OwnStream, InPlace, Replace };
 
-// Where the save goes (the target of any links) and how; a refusal comes
-// with its reason.
-SaveWay WayOf(const std::string& Path, std::string& Target, SaveResult& Refusal) {
+// Where the save goes (the target of any links) and how, with the identity of
+// a file written in place as it was found; a refusal comes with its reason.
+SaveWay WayOf(const std::string& Path, std::string& Target, platform::FileIdentity& Seen, SaveResult& Refusal) {
   if (Path.empty()) {
     Refusal = Failure("cannot open", platform::NoSuchFileError());
     return SaveWay::Refused;
@@ -64,6 +71,7 @@ SaveWay WayOf(const std::string& Path, std::string& Target, SaveResult& Refusal)
   platform::FileStatus Status;
   SystemError Ignored;
   if (platform::StatusOf(Target, Status, Ignored) && Status.Kind != platform::FileKind::Regular) {
+    Seen = Status.Identity;
     if (Status.Kind != platform::FileKind::Directory) return SaveWay::InPlace;
     Refusal = Failure("cannot write", platform::IsDirectoryError());
     return SaveWay::Refused;
@@ -90,8 +98,9 @@ SaveResult Finish(platform::FileReplacement& Replacement, SystemError WriteError
 
 std::unique_ptr<StreamedSave> StreamedSave::Begin(const std::string& Path, unsigned DescriptorsToLeave) {
   std::string Target;
+  platform::FileIdentity Seen;
   SaveResult Refusal;
-  if (WayOf(Path, Target, Refusal) != SaveWay::Replace) return nullptr;
+  if (WayOf(Path, Target, Seen, Refusal) != SaveWay::Replace) return nullptr;
   std::unique_ptr<platform::FileReplacement> Replacement = BeginReplacement(Target, Refusal);
   if (!Replacement || !Replacement->DescriptorsFree(DescriptorsToLeave)) return nullptr;
   return std::unique_ptr<StreamedSave>(new StreamedSave(std::move(Replacement)));
@@ -101,14 +110,15 @@ SaveResult StreamedSave::Commit(SystemError WriteError) { return Finish(*Replace
 
 SaveResult SaveFile(const std::string& Path, const ContentWriter& Write) {
   std::string Target;
+  platform::FileIdentity Seen;
   SaveResult Refusal;
-  switch (WayOf(Path, Target, Refusal)) {
+  switch (WayOf(Path, Target, Seen, Refusal)) {
     case SaveWay::Refused:
       return Refusal;
     case SaveWay::OwnStream:
       return WriteToOwnStream(Path, Write);
     case SaveWay::InPlace:
-      return WriteInPlace(Target, Write);
+      return WriteInPlace(Target, Seen, Write);
     case SaveWay::Replace:
       break;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/error.h"
+#include "platform/file.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,11 +39,16 @@ std::unique_ptr<ByteSink> OpenStandardOutput(SystemError& Error);
 std::unique_ptr<ByteSink> OpenOwnStream(const std::string& Path, SystemError& Error);
 
 /// A file written in place (a character device, FIFO or socket), never
-/// created: null, with Error, when it cannot be opened. Close says whether
-/// the last of it was written.
+/// created: null, with Error, when it cannot be opened. What Path names is
+/// opened without following a link, and the kind and identity of what was
+/// opened are taken from the open file: null, with Changed, when it is not
+/// the file Seen (the identity of what the caller's look at Path found) or
+/// is a regular file or directory, put in its place since the look.
+/// Close says whether the last of it was written.
 class InPlaceFile : public ByteSink {
  public:
-  static std::unique_ptr<InPlaceFile> Open(const std::string& Path, SystemError& Error);
+  static std::unique_ptr<InPlaceFile> Open(const std::string& Path, const FileIdentity& Seen, SystemError& Error,
+                                           bool& Changed);
   ~InPlaceFile() override;
   bool Write(const char* Bytes, size_t Size, SystemError& Error) override;
   [[nodiscard]] bool Close(SystemError& Error);

@@ -115,12 +115,14 @@ bool IsNameOf(int Directory, const char* Name, int File) {
          SameFile(Named, Opened);
 }
 
-// Removes the temporary file Name in Directory when no run holds its lock.
+// Removes the temporary file Name in Directory when it is the user's and no
+// run holds its lock: another user's file is never removed, even by root.
 // Only a regular file is opened (opening a device may act on it), and the
 // name is removed only while it is still the file whose lock was taken.
 void RemoveIfAbandoned(int Directory, const char* Name) {
   struct stat Named;
   if (fstatat(Directory, Name, &Named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Named.st_mode)) return;
+  if (Named.st_uid != geteuid()) return;
   const int File = openat(Directory, Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (File < 0) return;
   if (flock(File, LOCK_EX | LOCK_NB) == 0 && IsNameOf(Directory, Name, File)) unlinkat(Directory, Name, 0);
@@ -145,11 +147,15 @@ void RemoveAbandonedTemporaries(int Directory, const std::string& Name) {
 }
 
 // Locks the new temporary File for as long as it is open, so that no later
-// run takes it for a killed run's. Where the file system has no locks, no
-// run can take one either.
-void HoldLock(int File) {
-  while (flock(File, LOCK_EX) != 0 && errno == EINTR) {
+// run takes it for a killed run's; never waits, so that nobody holding the
+// lock can hold the run. False when another holds it: the file is then not
+// the run's own. Where the file system has no locks, no run can take one
+// either.
+bool TakeLock(int File) {
+  int Locked;
+  while ((Locked = flock(File, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
+  return Locked == 0 || errno != EWOULDBLOCK;
 }
 
 // The temporary file's name while it has one, for the termination cleanup to
@@ -162,29 +168,33 @@ void RemovePendingTemporary() { unlinkat(PendingDirectory, PendingTemporary, 0);
 // A fresh hidden name in Directory, after Prefix, for a temporary file of
 // Target's: Make(Name) gives the file that name and says whether it did,
 // setting errno; a name taken already is tried again with another. The name
-// is removed at termination from the moment it exists. Empty when no name
-// could be made, with Error telling why.
+// is removed at termination from the moment it exists, and is in Name before
+// it does. False, Name empty, when no name could be made, with Error telling
+// why.
 template <typename Maker>
-std::string MakeTemporaryName(int Directory, const std::string& Prefix, const std::string& Target, const Maker& Make,
-                              SystemError& Error) {
+bool MakeTemporaryName(int Directory, const std::string& Prefix, const std::string& Target, const Maker& Make,
+                       std::string& Name, SystemError& Error) {
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    const std::string Candidate = Prefix + TemporaryName(Target);
+    // The name is the caller's before the file has it, so that nothing
+    // thrown between the two can leave a file whose name nobody holds.
+    Name = Prefix + TemporaryName(Target);
     bool Made;
     {
       const TerminationDeferred Deferred;
-      Made = Make(Candidate);
+      Made = Make(Name);
       Error = LastSystemError();
-      if (Made && Candidate.size() <= PATH_MAX) {
+      if (Made && Name.size() <= PATH_MAX) {
         PendingDirectory = Directory;
-        std::memcpy(PendingTemporary, Candidate.c_str(), Candidate.size() + 1);
+        std::memcpy(PendingTemporary, Name.c_str(), Name.size() + 1);
         SetTerminationCleanup(RemovePendingTemporary);
       }
     }
-    if (Made) return Candidate;
-    if (Error.Code != EEXIST) return "";
+    if (Made) return true;
+    Name.clear();
+    if (Error.Code != EEXIST) return false;
   }
   Error = NameTakenError();
-  return "";
+  return false;
 }
 
 // The output's directory, opened once: every later step is taken relative to
@@ -205,51 +215,123 @@ int OpenUnnamed(int Directory, const std::string& Prefix, mode_t Mode) {
   return calls::OpenAt(Directory, (Prefix + ".").c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, Mode);
 }
 
+// What the replacement gets before it takes the target's name: an earlier
+// target's owner and group, mode and access list, or for a new target named
+// while it was written the mode and access list ">" would give it.
+struct Permissions {
+  bool Set = false;        // false: the file keeps what it was created with
+  bool HasOwner = false;   // an earlier target's owner and group are given where the user may
+  struct stat Earlier {};  // with HasOwner, the earlier target's status
+  mode_t Mode = 0;
+  bool HasAccessList = false;
+  std::vector<char> AccessList;  // the system.posix_acl_access value
+};
+
+const char AccessListName[] = "system.posix_acl_access";
+
+// Reads the access list of the file at Path, or of the open File where Path is
+// empty, into Into: none where it has none. False, with errno, when it
+// cannot be read.
+bool ReadAccessList(const std::string& Path, int File, Permissions& Into) {
+  const auto Get = [&Path, File](void* Value, size_t Size) {
+    return Path.empty() ? fgetxattr(File, AccessListName, Value, Size)
+                        : getxattr(Path.c_str(), AccessListName, Value, Size);
+  };
+  const ssize_t Size = Get(nullptr, 0);
+  if (Size < 0 && (errno == ENODATA || errno == ENOTSUP)) return true;
+  if (Size < 0) return false;
+  Into.AccessList.resize(static_cast<size_t>(Size));
+  const ssize_t Read = Get(Into.AccessList.data(), Into.AccessList.size());
+  if (Read < 0) return false;
+  Into.AccessList.resize(static_cast<size_t>(Read));
+  Into.HasAccessList = true;
+  return true;
+}
+
+// What the earlier target Target, of status Earlier, has, for its replacement.
+ReplaceFailure EarlierPermissions(const std::string& Target, const struct stat& Earlier, Permissions& Into) {
+  Into.Set = Into.HasOwner = true;
+  Into.Earlier = Earlier;
+  Into.Mode = Earlier.st_mode & 07777;
+  if (!ReadAccessList(Target, -1, Into)) return {"cannot read the file's access list", LastSystemError()};
+  return {};
+}
+
+// What ">" would give a new file in Directory: what an empty file created
+// there with mode 0666 gets (the umask, or the directory's default access
+// list, applied), seen on one made and removed at once.
+bool NewFilePermissions(int Directory, const std::string& Prefix, const std::string& Name, Permissions& Into,
+                        SystemError& Error) {
+  int Probe = -1;
+  std::string Probed;
+  const bool Made = MakeTemporaryName(
+      Directory, Prefix, Name,
+      [Directory, &Probe](const std::string& Candidate) {
+        Probe = calls::OpenAt(Directory, Candidate.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        return Probe >= 0;
+      },
+      Probed, Error);
+  if (!Made) return false;
+  struct stat Status;
+  const bool Read = fstat(Probe, &Status) == 0 && ReadAccessList("", Probe, Into);
+  if (!Read) Error = LastSystemError();
+  unlinkat(Directory, Probed.c_str(), 0);
+  SetTerminationCleanup(nullptr);
+  close(Probe);
+  Into.Set = Read;
+  Into.Mode = Status.st_mode & 07777;
+  return Read;
+}
+
 // The temporary file for Name in Directory (names in it start with Prefix),
-// created with Mode and locked: one without a name where the system allows,
-// else a hidden one, whose name goes to Temporary. A name whose file a later
-// run's cleaning removed before the lock was held is given up for another.
-// -1, with Error, when none can be made.
+// locked: one without a name where the system allows, created with Mode,
+// else a hidden one, whose name goes to Temporary, created with mode 0600 so
+// that no other user can open it before it has its permissions; for a new
+// target, NewFile then gets what ">" would give. A name whose file another
+// holds the lock of, or a later run's cleaning removed before the lock was
+// held, is given up for another. -1, with Error, when none can be made.
 int CreateTemporary(int Directory, const std::string& Prefix, const std::string& Name, mode_t Mode,
-                    std::string& Temporary, SystemError& Error) {
+                    Permissions* NewFile, std::string& Temporary, SystemError& Error) {
   int File = OpenUnnamed(Directory, Prefix, Mode);
   if (File >= 0) {
-    HoldLock(File);
+    TakeLock(File);
     return File;
   }
-  Temporary = MakeTemporaryName(
+  if (NewFile && !NewFilePermissions(Directory, Prefix, Name, *NewFile, Error)) return -1;
+  MakeTemporaryName(
       Directory, Prefix, Name,
-      [Directory, Mode, &File](const std::string& Candidate) {
-        File = calls::OpenAt(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, Mode);
+      [Directory, &File](const std::string& Candidate) {
+        File = calls::OpenAt(Directory, Candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (File < 0) return false;
-        HoldLock(File);
-        if (IsNameOf(Directory, Candidate.c_str(), File)) return true;
+        const bool Locked = TakeLock(File);
+        const bool Named = IsNameOf(Directory, Candidate.c_str(), File);
+        if (Locked && Named) return true;
+        // Made here, but held by another: never to be written, and no file of this run's to leave.
+        if (Named) unlinkat(Directory, Candidate.c_str(), 0);
         close(File);
         File = -1;
         errno = EEXIST;
         return false;
       },
-      Error);
+      Temporary, Error);
   return File;
 }
 
-// Gives File what the earlier target, of status Earlier, has: its owner and
-// group where the user may give them, its mode and its access list. A group
-// that cannot be given takes the group's permissions along, so that no other
-// group gains them.
-ReplaceFailure TakeOverPermissions(int File, const std::string& Target, const struct stat& Earlier) {
-  mode_t Mode = Earlier.st_mode & 07777;
-  bool GroupKept = fchown(File, Earlier.st_uid, Earlier.st_gid) == 0 || fchown(File, -1, Earlier.st_gid) == 0;
+// Gives File the permissions it is to have. An earlier target's group that
+// cannot be given takes the group's permissions along, and its access list,
+// which would give them back, so that no other group gains them.
+ReplaceFailure GivePermissions(int File, const Permissions& Given) {
+  if (!Given.Set) return {};
+  mode_t Mode = Given.Mode;
+  bool GroupKept = true;
+  if (Given.HasOwner) {
+    const struct stat& Earlier = Given.Earlier;
+    GroupKept = fchown(File, Earlier.st_uid, Earlier.st_gid) == 0 || fchown(File, -1, Earlier.st_gid) == 0;
+  }
   if (!GroupKept) Mode &= ~static_cast<mode_t>(S_IRWXG | S_ISGID);
   if (calls::ChangeMode(File, Mode) != 0) return {"cannot set the file mode", LastSystemError()};
-  if (!GroupKept) return {};
-  static const char AccessList[] = "system.posix_acl_access";
-  const ssize_t Size = getxattr(Target.c_str(), AccessList, nullptr, 0);
-  if (Size < 0 && (errno == ENODATA || errno == ENOTSUP)) return {};
-  std::vector<char> Entries(Size > 0 ? static_cast<size_t>(Size) : 0);
-  const ssize_t Read = Size < 0 ? -1 : getxattr(Target.c_str(), AccessList, Entries.data(), Entries.size());
-  if (Read < 0) return {"cannot read the file's access list", LastSystemError()};
-  if (calls::SetAttribute(File, AccessList, Entries.data(), static_cast<size_t>(Read)) != 0) {
+  if (!GroupKept || !Given.HasAccessList) return {};
+  if (calls::SetAttribute(File, AccessListName, Given.AccessList.data(), Given.AccessList.size()) != 0) {
     return {"cannot set the file's access list", LastSystemError()};
   }
   return {};
@@ -281,10 +363,21 @@ std::unique_ptr<ByteSink> OpenOwnStream(const std::string& Path, SystemError& Er
   return OpenDescriptor(OwnDescriptor(Path), Error);
 }
 
-std::unique_ptr<InPlaceFile> InPlaceFile::Open(const std::string& Path, SystemError& Error) {
-  const int Descriptor = calls::Open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+std::unique_ptr<InPlaceFile> InPlaceFile::Open(const std::string& Path, const FileIdentity& Seen, SystemError& Error,
+                                               bool& Changed) {
+  // Opening for writing neither truncates nor writes: a file that took the
+  // look's place is left as it is.
+  const int Descriptor = calls::Open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   if (Descriptor < 0) {
     Error = LastSystemError();
+    Changed = Error.Code == ELOOP;
+    return nullptr;
+  }
+  struct stat Opened;
+  Changed = fstat(Descriptor, &Opened) != 0 || S_ISREG(Opened.st_mode) || S_ISDIR(Opened.st_mode) ||
+            FileIdentity{static_cast<uint64_t>(Opened.st_dev), static_cast<uint64_t>(Opened.st_ino)} != Seen;
+  if (Changed) {
+    calls::Close(Descriptor);
     return nullptr;
   }
   return std::unique_ptr<InPlaceFile>(new InPlaceFile(Descriptor));
@@ -345,6 +438,7 @@ struct FileReplacement::State {
   std::string Name;                // the target's name in it
   std::string Temporary;           // the temporary file's name in it; empty while it has none
   int File = -1;
+  Permissions Given;     // what the file gets before it takes the target's name
   uint64_t Started = 0;  // bytes already on their way to disk
   bool Committed = false;
 
@@ -361,13 +455,14 @@ struct FileReplacement::State {
     if (!Temporary.empty()) return {};
     const std::string Self = "/proc/self/fd/" + std::to_string(File);
     SystemError Error;
-    Temporary = MakeTemporaryName(
-        Directory, Prefix, FileNameOf(Name),
-        [this, &Self](const std::string& Candidate) {
-          return calls::LinkAt(AT_FDCWD, Self.c_str(), Directory, Candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        },
-        Error);
-    if (Temporary.empty()) return {"cannot name the file", Error};
+    if (!MakeTemporaryName(
+            Directory, Prefix, FileNameOf(Name),
+            [this, &Self](const std::string& Candidate) {
+              return calls::LinkAt(AT_FDCWD, Self.c_str(), Directory, Candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            },
+            Temporary, Error)) {
+      return {"cannot name the file", Error};
+    }
     return {};
   }
 
@@ -396,11 +491,14 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
   // user's alone until it has the earlier file's permissions.
   const mode_t Mode = Replaces ? 0600 : 0666;
   SystemError Error;
+  if (Replaces) Failure = EarlierPermissions(Target, Earlier, Replacing->Given);
+  if (Failure) return nullptr;
+  Permissions* const NewFile = Replaces ? nullptr : &Replacing->Given;
   Replacing->Directory = OpenDirectory(DirectoryOf(Target), Replacing->DirectoryReadError);
   if (Replacing->Directory < 0) Error = LastSystemError();
   if (Replacing->Directory >= 0) {
     RemoveAbandonedTemporaries(Replacing->Directory, Name);
-    Replacing->File = CreateTemporary(Replacing->Directory, "", Name, Mode, Replacing->Temporary, Error);
+    Replacing->File = CreateTemporary(Replacing->Directory, "", Name, Mode, NewFile, Replacing->Temporary, Error);
   }
   if (Replacing->File < 0 && IsOutOfDescriptors(Error)) {
     // No descriptor to spare for the directory as well: the steps go by path.
@@ -408,15 +506,13 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
     Replacing->Directory = AT_FDCWD;
     Replacing->DirectoryReadError = {};
     Replacing->Prefix = DirectoryOf(Target) + "/";
-    Replacing->File = CreateTemporary(AT_FDCWD, Replacing->Prefix, Name, Mode, Replacing->Temporary, Error);
+    Replacing->File = CreateTemporary(AT_FDCWD, Replacing->Prefix, Name, Mode, NewFile, Replacing->Temporary, Error);
   }
   if (Replacing->File < 0) {
     Failure = {"cannot create a temporary file", Error};
     return nullptr;
   }
   Replacing->Name = Replacing->Prefix + Name;
-  if (Replaces) Failure = TakeOverPermissions(Replacing->File, Target, Earlier);
-  if (Failure) return nullptr;
   return std::unique_ptr<FileReplacement>(new FileReplacement(std::move(Replacing)));
 }
 
@@ -448,6 +544,7 @@ ReplaceFailure FileReplacement::Commit(SystemError WriteError, SystemError& Dire
   State& Replacing = *State_;
   ReplaceFailure Failure;
   if (WriteError) Failure = {"cannot write", WriteError};
+  if (!Failure) Failure = GivePermissions(Replacing.File, Replacing.Given);
   if (!Failure && calls::Flush(Replacing.File) != 0) Failure = {"cannot flush to disk", LastSystemError()};
   if (!Failure) Failure = Replacing.NameFile();
   if (!Failure && calls::RenameAt(Replacing.Directory, Replacing.Temporary.c_str(), Replacing.Directory,

@@ -158,11 +158,19 @@ std::unique_ptr<ByteSink> OpenOwnStream(const std::string&, SystemError& Error) 
   return nullptr;
 }
 
-std::unique_ptr<InPlaceFile> InPlaceFile::Open(const std::string& Path, SystemError& Error) {
+std::unique_ptr<InPlaceFile> InPlaceFile::Open(const std::string& Path, const FileIdentity&, SystemError& Error,
+                                               bool& Changed) {
   const HANDLE File =
       calls::CreateFile(Wide(Path), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, 0);
   if (File == INVALID_HANDLE_VALUE) {
     Error = LastSystemError();
+    Changed = false;
+    return nullptr;
+  }
+  // A device has no identity to compare; a file on a disk took its place.
+  Changed = GetFileType(File) == FILE_TYPE_DISK;
+  if (Changed) {
+    calls::Close(File);
     return nullptr;
   }
   return std::unique_ptr<InPlaceFile>(new InPlaceFile(HandleToLong(File)));
@@ -245,15 +253,23 @@ std::unique_ptr<FileReplacement> FileReplacement::Begin(const std::string& Targe
   RemoveAbandonedTemporaries(Directory, Name);
   SystemError Error = NameTakenError();
   for (int Attempt = 0; Attempt < 100 && Error.Code == static_cast<int>(ERROR_FILE_EXISTS); ++Attempt) {
-    const std::wstring Candidate = Wide(JoinPath(Directory, RandomTemporaryName(Name)));
-    if (Candidate.size() >= sizeof PendingPath / sizeof PendingPath[0]) break;
+    // The name is the replacement's before the file has it, so that nothing
+    // thrown between the two can leave a file whose name nobody holds.
+    std::wstring& Candidate = Replacing->Temporary;
+    Candidate = Wide(JoinPath(Directory, RandomTemporaryName(Name)));
+    if (Candidate.size() >= sizeof PendingPath / sizeof PendingPath[0]) {
+      Candidate.clear();
+      break;
+    }
     const TerminationDeferred Deferred;
     // Not shared: no other run can open it, nor remove it, while it is open.
     const HANDLE File = calls::CreateFile(Candidate, GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN);
     Error = LastSystemError();
-    if (File == INVALID_HANDLE_VALUE) continue;
+    if (File == INVALID_HANDLE_VALUE) {
+      Candidate.clear();
+      continue;
+    }
     Replacing->File = File;
-    Replacing->Temporary = Candidate;
     PendingFile = File;
     std::memcpy(PendingPath, Candidate.c_str(), (Candidate.size() + 1) * sizeof(wchar_t));
     SetTerminationCleanup(RemovePendingTemporary);

@@ -10,6 +10,9 @@
 //                       close) fails with EIO
 //   FAIL_CALL=tmpfile   every open of an unnamed file (O_TMPFILE) fails with EOPNOTSUPP, as on
 //                       a file system without them; other calls are counted, and none fails
+//   FAIL_CALL_LOCK_HELD=N  beside any of those: the first N locks taken without waiting
+//                       (flock with LOCK_NB) fail with EWOULDBLOCK, as when another process
+//                       holds them
 //   FAIL_CALL_COUNT=F   at exit, "alloc A open O write W" is written to the file F: how many
 //                       calls of each kind the run made, so that a sweep knows every K
 //
@@ -18,6 +21,7 @@
 // open, openat, mmap and fcntl the names the programs call: open64, openat64, mmap64, fcntl64.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,6 +44,7 @@ std::atomic<unsigned long> Calls[Kinds];
 Kind FailingKind = Kinds;
 unsigned long FailingCall = 0;
 bool NoUnnamedFiles = false;
+std::atomic<long> LocksHeld{0};
 
 // Set while an operator new of this library asks the next one for memory,
 // which may ask malloc in turn: one request is counted once.
@@ -52,6 +57,7 @@ bool Fails(Kind Which) {
 }
 
 void ReadSettings() {
+  if (const char* const Held = std::getenv("FAIL_CALL_LOCK_HELD")) LocksHeld = std::strtol(Held, nullptr, 10);
   const char* const Setting = std::getenv("FAIL_CALL");
   if (!Setting) return;
   NoUnnamedFiles = std::strcmp(Setting, "tmpfile") == 0;
@@ -324,6 +330,14 @@ int fchmod(int Descriptor, mode_t Mode) {
     return -1;
   }
   return static_cast<int>(::syscall(SYS_fchmod, Descriptor, Mode));
+}
+
+int flock(int Descriptor, int Operation) {
+  if ((Operation & LOCK_NB) && Armed && LocksHeld.fetch_sub(1) > 0) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_flock, Descriptor, Operation));
 }
 
 int fsync(int Descriptor) {
