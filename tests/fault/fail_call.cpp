@@ -13,6 +13,8 @@
 //   FAIL_CALL_LOCK_HELD=N  beside any of those: the first N locks taken without waiting
 //                       (flock with LOCK_NB) fail with EWOULDBLOCK, as when another process
 //                       holds them
+//   FAIL_CALL_STARTED=F the file F is created as main begins: a run that leaves none died before
+//                       any line of the program's ran (the loader, a library's start-up)
 //   FAIL_CALL_COUNT=F   at exit, "alloc A open O write W" is written to the file F: how many
 //                       calls of each kind the run made, so that a sweep knows every K
 //
@@ -86,7 +88,16 @@ void ReportCounts() {
 using MainFunction = int (*)(int, char**, char**);
 MainFunction RealMain;
 
+// Marks that main was reached, taking no memory: the mark of a program that started.
+void MarkStarted() {
+  const char* const Mark = std::getenv("FAIL_CALL_STARTED");
+  if (!Mark) return;
+  const long Made = ::syscall(SYS_openat, AT_FDCWD, Mark, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (Made >= 0) ::syscall(SYS_close, static_cast<int>(Made));
+}
+
 int CountingMain(int argc, char** argv, char** envp) {
+  MarkStarted();
   ReadSettings();
   std::atexit(ReportCounts);
   Armed = true;
