@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -185,6 +186,29 @@ std::vector<pugi::xml_attribute> AttributesOf(const pugi::xml_node& Element, con
   return Attributes;
 }
 
+// The attributes of one side by name, each name's in the order they stand,
+// taken one at a time: matching stays linear however many there are.
+class AttributesByName {
+ public:
+  explicit AttributesByName(const std::vector<pugi::xml_attribute>& Attributes) {
+    for (size_t i = 0; i < Attributes.size(); ++i) Names_[Attributes[i].name()].Indices.push_back(i);
+  }
+
+  /// The index of the first attribute named Name not taken yet; npos when none is left.
+  size_t Take(std::string_view Name) {
+    const auto Found = Names_.find(Name);
+    if (Found == Names_.end() || Found->second.Next == Found->second.Indices.size()) return std::string_view::npos;
+    return Found->second.Indices[Found->second.Next++];
+  }
+
+ private:
+  struct Occurrences {
+    std::vector<size_t> Indices;
+    size_t Next = 0;
+  };
+  std::unordered_map<std::string_view, Occurrences> Names_;
+};
+
 ChangePlace PlaceOf(const AggregateDocument& Document, const pugi::xml_node& Element) {
   if (!Element) return {};
   const ElementPlaces::Place Place = Document.Places.Of(Element);
@@ -258,20 +282,19 @@ class TreeWalk {
   void CompareAttributes(const pugi::xml_node& OldElement, const pugi::xml_node& NewElement, const char* Skip) {
     const std::string Path = CurrentPathOrRoot();
     std::vector<pugi::xml_attribute> NewAttributes = AttributesOf(NewElement, Skip);
+    AttributesByName NewByName(NewAttributes);
     for (const pugi::xml_attribute& OldAttribute : AttributesOf(OldElement, Skip)) {
       const std::string Step = Below(Path, std::string("@") + OldAttribute.name());
-      const auto Match = std::find_if(NewAttributes.begin(), NewAttributes.end(), [&](const pugi::xml_attribute& New) {
-        return New && std::strcmp(New.name(), OldAttribute.name()) == 0;
-      });
-      if (Match == NewAttributes.end()) {
+      const size_t Match = NewByName.Take(OldAttribute.name());
+      if (Match == std::string_view::npos) {
         Add(ChangeKind::Removed, Step, std::string(OldAttribute.value()), std::nullopt, OldElement, NewElement);
         continue;
       }
-      if (std::strcmp(Match->value(), OldAttribute.value()) != 0) {
-        Add(ChangeKind::Changed, Step, std::string(OldAttribute.value()), std::string(Match->value()), OldElement,
-            NewElement);
+      if (std::strcmp(NewAttributes[Match].value(), OldAttribute.value()) != 0) {
+        Add(ChangeKind::Changed, Step, std::string(OldAttribute.value()), std::string(NewAttributes[Match].value()),
+            OldElement, NewElement);
       }
-      *Match = pugi::xml_attribute();
+      NewAttributes[Match] = pugi::xml_attribute();
     }
     for (const pugi::xml_attribute& NewAttribute : NewAttributes) {
       if (!NewAttribute) continue;

@@ -83,8 +83,11 @@ bool IsStreamInput(const std::string& Path);
 /// Reads the stream Path names ("-": standard input) to its end into Bytes,
 /// waiting for its writer, as long as it holds at most Largest bytes: beyond
 /// that it fails as TooLarge, having read no more than Largest and a block.
-/// Memory running out fails it as OutOfMemory. Read once: a stream cannot be
-/// read again.
-FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes);
+/// Memory running out fails it as OutOfMemory. With Screen, each block read
+/// is shown to it, and the read stops after the first it says ends it (a
+/// success: what was read is in Bytes). Read once: a stream cannot be read
+/// again.
+FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes,
+                         const ReadScreen& Screen = nullptr);
 
 }  // namespace platform

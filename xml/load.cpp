@@ -171,7 +171,9 @@ LoadResult LoadXMLString(const std::string& Text, pugi::xml_document& Doc, const
 }
 
 LoadResult ReadXMLStream(const std::string& Path, std::string& Bytes) {
-  return ReadFailure(platform::ReadWholeStream(Path, LargestXMLFile(), Bytes));
+  // A stream that holds a NUL fails to load at it: nothing after it is read,
+  // so that an endless one (/dev/urandom) ends at once.
+  return ReadFailure(platform::ReadWholeStream(Path, LargestXMLFile(), Bytes, LoadDependsOnRest));
 }
 
 bool LoadResult::IsResourceShortage() const {

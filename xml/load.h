@@ -168,7 +168,8 @@ uint64_t LargestXMLFile();
                                        ScanPath Scan = ScanPath::Best, unsigned MaxDepth = MaxXMLDepth);
 
 /// Reads the stream Path names ("-": standard input; a pipe, FIFO or device)
-/// to its end into Bytes, within the most one file may take, for
+/// to its end, or to its first NUL byte (where the load fails), into Bytes,
+/// within the most one file may take, for
 /// LoadXMLString to load; the result says why it could not be read. A stream
 /// can be read once only, so a load that must be tried again loads Bytes.
 [[nodiscard]] LoadResult ReadXMLStream(const std::string& Path, std::string& Bytes);

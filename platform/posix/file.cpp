@@ -96,7 +96,7 @@ bool IsStreamInput(const std::string& Path) {
   return stat(Path.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode) && !S_ISDIR(Status.st_mode);
 }
 
-FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes) {
+FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes, const ReadScreen& Screen) {
   // Blocking, for a stream is read as its writer writes it.
   const int File = Path == "-" ? STDIN_FILENO : calls::Open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (File < 0) return FailedRead(ReadFault::System, LastSystemError());
@@ -116,6 +116,7 @@ FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string&
         break;
       }
       Bytes.append(Block, static_cast<size_t>(Count));
+      if (Screen && !Screen(Block, static_cast<size_t>(Count))) break;
     }
   } catch (const std::bad_alloc&) {
     Read = FailedRead(ReadFault::OutOfMemory);

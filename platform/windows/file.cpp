@@ -116,7 +116,7 @@ bool IsStreamInput(const std::string& Path) {
   return StatusOf(Path, Status, Ignored) && Status.Kind == FileKind::Other;
 }
 
-FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes) {
+FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string& Bytes, const ReadScreen& Screen) {
   const bool Standard = Path == "-";
   const HANDLE File = Standard ? GetStdHandle(STD_INPUT_HANDLE) : OpenForReading(Path, false);
   if (File == INVALID_HANDLE_VALUE || File == nullptr) return FailedRead(ReadFault::System, LastSystemError());
@@ -136,6 +136,7 @@ FileRead ReadWholeStream(const std::string& Path, uint64_t Largest, std::string&
         break;
       }
       Bytes.append(Block, Count);
+      if (Screen && !Screen(Block, Count)) break;
     }
   } catch (const std::bad_alloc&) {
     Read = FailedRead(ReadFault::OutOfMemory);
