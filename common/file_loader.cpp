@@ -61,7 +61,12 @@ LoadedFile LoadPartFile(const std::string& Path, const std::vector<KeepRule>* Ke
 uint64_t DefaultLoadingBudget() { return std::min<uint64_t>(LargestXMLFile(), uint64_t{64} << 20); }
 
 FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers, uint64_t Budget)
-    : Paths_(Paths), Load_(std::move(Load)), Ahead_(2 * size_t{Workers} + 4), Budget_(Budget), Files_(Paths.size()) {
+    : Paths_(Paths),
+      Load_(std::move(Load)),
+      Ahead_(2 * size_t{Workers} + 4),
+      Budget_(Budget),
+      Files_(Paths.size()),
+      Charged_(Paths.size()) {
   // Room for every file made now, so that handing one over takes no memory.
   Remaining_.reserve(Paths.size());
   Ready_.reserve(Paths.size());
@@ -86,57 +91,107 @@ FileLoader::~FileLoader() {
   for (std::future<void>& Worker : Workers_) Worker.wait();
 }
 
-// Claims the next file to load once the window has room for it; false when
-// the loader closes or every file has been started.
-bool FileLoader::NextToLoad(size_t& Index) {
-  std::unique_lock<std::mutex> Lock(Mutex_);
-  WindowMoved_.wait(Lock, [this] {
-    return Closing_ || NextToStart_ >= Files_.size() || (!Paused_ && NextToStart_ < Taken_ + Ahead_);
-  });
-  if (Closing_ || NextToStart_ >= Files_.size()) return false;
-  Index = NextToStart_++;
-  ++Loading_;
-  return true;
+// The bytes a file of Size bytes is expected to take while it loads: its
+// size times the most any file of the run took per byte at its height, or,
+// before one has loaded, per byte of the densest markup (a short element a
+// line).
+uint64_t FileLoader::Expected(uint64_t Size) const {
+  constexpr uint64_t DensestBytesPerByte = 16;
+  const double PerByte = MostPerByte_ > 0 ? MostPerByte_ : DensestBytesPerByte;
+  return static_cast<uint64_t>(static_cast<double>(Size) * PerByte);
 }
 
-void FileLoader::Loaded(size_t Index, LoadedFile File) {
-  {
-    const std::lock_guard<std::mutex> Lock(Mutex_);
-    Files_[Index] = std::move(File);
-    Ready_.push_back(Index);
-    --Loading_;
-  }
-  FileLoaded_.notify_one();
-}
-
-// Loads the file claimed as Index once it is its turn and its bytes fit
-// beside those of the files loading, or no other file is loading. Files are
-// claimed in order, so taking turns keeps a large file from waiting for ever
-// while smaller ones slip past it.
-LoadedFile FileLoader::LoadWithinBudget(size_t Index) {
+// Whether the size of the next file to start is known: when it is not, it
+// is looked up outside the lock, and false says that the lock was let go
+// meanwhile, so that the caller looks at everything again.
+bool FileLoader::NextSizeKnown(std::unique_lock<std::mutex>& Lock) {
+  const size_t Index = NextToStart_;
+  if (Index >= Files_.size() || Index < Sizes_.size()) return true;
+  Lock.unlock();
   platform::FileStatus Status;
   platform::SystemError Ignored;  // the load itself says why the file cannot be had
   const uint64_t Size = platform::StatusOf(Paths_[Index], Status, Ignored) ? Status.Size : 0;
-  {
-    std::unique_lock<std::mutex> Lock(Mutex_);
-    BudgetMoved_.wait(Lock, [this, Index, Size] {
-      return NextToBudget_ == Index && (BytesLoading_ == 0 || BytesLoading_ + Size <= Budget_);
-    });
-    ++NextToBudget_;
-    BytesLoading_ += Size;
+  Lock.lock();
+  if (Sizes_.size() == Index) Sizes_.push_back(Size);
+  return false;
+}
+
+// Whether the next file, whose size is known, may start: the window has room,
+// and what it is expected to take fits the budget beside what the run holds,
+// or the run holds nothing (a file larger than the budget loads alone).
+bool FileLoader::NextFits() const {
+  if (Closing_ || Paused_ || NextToStart_ >= Files_.size() || NextToStart_ >= Taken_ + Ahead_) return false;
+  return BytesHeld_ == 0 || BytesHeld_ + Expected(Sizes_[NextToStart_]) <= Budget_;
+}
+
+// Claims the next file, charging the budget what it is expected to take.
+size_t FileLoader::Claim() {
+  const size_t Index = NextToStart_++;
+  Charged_[Index] = Expected(Sizes_[Index]);
+  BytesHeld_ += Charged_[Index];
+  ++Loading_;
+  return Index;
+}
+
+// Claims the next file to load once the window and the budget have room for
+// it; false when the loader closes or every file has been started. Files are
+// claimed in order, so a large file never waits for ever while smaller ones
+// slip past it. A worker that claims one wakes another, which claims the next
+// if it fits too.
+bool FileLoader::NextToLoad(size_t& Index) {
+  std::unique_lock<std::mutex> Lock(Mutex_);
+  for (;;) {
+    if (Closing_ || NextToStart_ >= Files_.size()) return false;
+    if (!NextSizeKnown(Lock)) continue;
+    if (NextFits()) break;
+    WindowMoved_.wait(Lock);
   }
-  BudgetMoved_.notify_all();
+  Index = Claim();
+  Lock.unlock();
+  WindowMoved_.notify_one();
+  return true;
+}
+
+// Loads the file claimed as Index, and measures what it holds: the document
+// memory the load added on this thread (the document, or what was built of
+// it before the document was freed) and the record of where its elements
+// began; and what it took at its height.
+LoadedFile FileLoader::LoadMeasured(size_t Index, LoadMeasure& Measure) {
+  const int64_t Before = DocumentBytesOfThread();
+  MarkDocumentPeakOfThread();
   LoadedFile File = LoadCatching(Load_, Paths_[Index]);
-  {
-    const std::lock_guard<std::mutex> Lock(Mutex_);
-    BytesLoading_ -= Size;
-  }
-  BudgetMoved_.notify_all();
+  const uint64_t Places = File.Places.MemoryBytes();
+  Measure.Held = static_cast<uint64_t>(std::max<int64_t>(DocumentBytesOfThread() - Before, 0)) + Places;
+  Measure.Peak = static_cast<uint64_t>(std::max<int64_t>(DocumentPeakOfThread() - Before, 0)) + Places;
   return File;
 }
 
+// Hands the loaded file over to the window, charged what it holds, and
+// learns from it what a byte of the run's files takes at the height of its
+// load. Called with the lock held.
+void FileLoader::Ready(size_t Index, LoadedFile File, const LoadMeasure& Measure) {
+  Files_[Index] = std::move(File);
+  Ready_.push_back(Index);
+  --Loading_;
+  BytesHeld_ = BytesHeld_ - Charged_[Index] + Measure.Held;
+  Charged_[Index] = Measure.Held;
+  if (Sizes_[Index] > 0) {
+    MostPerByte_ = std::max(MostPerByte_, static_cast<double>(Measure.Peak) / static_cast<double>(Sizes_[Index]));
+  }
+}
+
 void FileLoader::Work() {
-  for (size_t Index; NextToLoad(Index);) Loaded(Index, LoadWithinBudget(Index));
+  for (size_t Index; NextToLoad(Index);) {
+    LoadMeasure Measure;
+    LoadedFile File = LoadMeasured(Index, Measure);
+    {
+      const std::lock_guard<std::mutex> Lock(Mutex_);
+      Ready(Index, std::move(File), Measure);
+    }
+    FileLoaded_.notify_one();
+    // What the file holds may be less than it was expected to take.
+    WindowMoved_.notify_one();
+  }
 }
 
 // The earliest loaded file, once there is one. Rather than wait while every
@@ -146,24 +201,25 @@ void FileLoader::Work() {
 TakenFile FileLoader::TakeLoaded() {
   std::unique_lock<std::mutex> Lock(Mutex_);
   while (Ready_.empty()) {
-    if (Loading_ < Workers_.size() || NextToStart_ >= Files_.size() || NextToStart_ >= Taken_ + Ahead_) {
+    if (Loading_ >= Workers_.size() && !NextSizeKnown(Lock)) continue;
+    if (Loading_ < Workers_.size() || !NextFits()) {
       FileLoaded_.wait(Lock);
       continue;
     }
-    const size_t Index = NextToStart_++;
-    ++Loading_;
+    const size_t Index = Claim();
     Lock.unlock();
-    LoadedFile File = LoadWithinBudget(Index);
+    LoadMeasure Measure;
+    LoadedFile File = LoadMeasured(Index, Measure);
     Lock.lock();
-    Files_[Index] = std::move(File);
-    Ready_.push_back(Index);
-    --Loading_;
+    Ready(Index, std::move(File), Measure);
   }
   const auto Earliest = std::min_element(Ready_.begin(), Ready_.end());
   TakenFile Taken;
   Taken.Index = *Earliest;
   Taken.File = std::move(Files_[Taken.Index]);
   Ready_.erase(Earliest);
+  // The caller holds it until it asks for the next.
+  CallerHolds_ = Charged_[Taken.Index];
   return Taken;
 }
 
@@ -190,6 +246,7 @@ void FileLoader::StopWorkers() {
   for (size_t Index = Files_.size(); Index-- > NextToStart_;) Remaining_.push_back(Index);
   for (size_t Index : Ready_) {
     Files_[Index] = LoadedFile();
+    BytesHeld_ -= Charged_[Index];
     Remaining_.push_back(Index);
   }
   Ready_.clear();
@@ -207,6 +264,13 @@ TakenFile FileLoader::LoadNext() {
 }
 
 TakenFile FileLoader::Take() {
+  {
+    // What the caller took last it is done with now.
+    const std::lock_guard<std::mutex> Lock(Mutex_);
+    BytesHeld_ -= CallerHolds_;
+    CallerHolds_ = 0;
+  }
+  WindowMoved_.notify_one();
   TakenFile Taken = Workers_.empty() ? LoadNext() : TakeLoaded();
   if (Taken.File.Result.IsResourceShortage()) {
     // The loads under way may hold the descriptors or memory it lacked, and

@@ -48,10 +48,10 @@ struct TakenFile {
   LoadedFile File;
 };
 
-/// The bytes of files that may be loading at once in a run: enough that files
-/// of every usual size load side by side, few enough that a run on many
-/// cores takes little more memory than one on one core, and never more than
-/// one file may take.
+/// The bytes the files a run holds at once may take: enough that files of
+/// every usual size load side by side, few enough that a run on many cores
+/// takes little more memory than one on one core, and never more than one
+/// file may take.
 uint64_t DefaultLoadingBudget();
 
 /// Loads Paths on Workers threads while the caller takes the documents one by
@@ -70,9 +70,14 @@ uint64_t DefaultLoadingBudget();
 /// under way has ended and the memory held for later is given back
 /// (RetryWhenShort); if it fails again, the workers are stopped and the
 /// documents they loaded ahead freed, it is tried a third time, and Take
-/// loads the rest itself. The files loading at once, on every thread, hold
-/// at most Budget bytes together: a file starts in its turn, when it fits
-/// beside those loading, and one larger than Budget loads alone. Logs nothing.
+/// loads the rest itself. What the run holds, on every thread, stays within
+/// Budget bytes: the files loading (each charged what it is expected to
+/// take at the height of its load: its size times the most a byte of the
+/// run's files took so far), those loaded and not yet taken, and the one the
+/// caller took last until it asks for the next (each charged what it really
+/// holds: the document memory its load added, and the record of places). A
+/// file starts in its turn when it fits beside what is held, and one
+/// expected to take more than Budget loads alone. Logs nothing.
 class FileLoader {
  public:
   FileLoader(const std::vector<std::string>& Paths, LoadFunction Load, unsigned Workers,
@@ -86,9 +91,17 @@ class FileLoader {
 
  private:
   void Work();
+  uint64_t Expected(uint64_t Size) const;
+  bool NextSizeKnown(std::unique_lock<std::mutex>& Lock);
+  bool NextFits() const;
+  size_t Claim();
   bool NextToLoad(size_t& Index);
-  LoadedFile LoadWithinBudget(size_t Index);
-  void Loaded(size_t Index, LoadedFile File);
+  struct LoadMeasure {
+    uint64_t Held = 0;  // what the loaded file holds
+    uint64_t Peak = 0;  // what its load took at its height
+  };
+  LoadedFile LoadMeasured(size_t Index, LoadMeasure& Measure);
+  void Ready(size_t Index, LoadedFile File, const LoadMeasure& Measure);
   TakenFile TakeLoaded();
   void WaitForLoadsUnderWay();
   void StopWorkers();
@@ -97,20 +110,22 @@ class FileLoader {
   const std::vector<std::string>& Paths_;
   const LoadFunction Load_;
   const size_t Ahead_;     // how many files may be loading or loaded and not yet taken
-  const uint64_t Budget_;  // the bytes the files loading at once may hold
+  const uint64_t Budget_;  // the bytes the files loading, loaded and held by the caller may take
   std::vector<std::future<void>> Workers_;
   std::mutex Mutex_;
   std::condition_variable WindowMoved_;  // a file was taken, or the loader is closing
   std::condition_variable FileLoaded_;   // a load ended
-  std::condition_variable BudgetMoved_;  // a load started or ended
   std::vector<LoadedFile> Files_;        // the loaded ones not yet taken; guarded by Mutex_
   std::vector<size_t> Ready_;            // their indexes; guarded by Mutex_
   std::vector<size_t> Remaining_;        // without workers, the files Take has yet to load, the last first
   size_t NextToStart_ = 0;               // guarded by Mutex_
   size_t Taken_ = 0;                     // guarded by Mutex_
   size_t Loading_ = 0;                   // loads under way; guarded by Mutex_
-  size_t NextToBudget_ = 0;              // the file whose turn it is to start within the budget; guarded by Mutex_
-  uint64_t BytesLoading_ = 0;            // of the files loading; guarded by Mutex_
+  std::vector<uint64_t> Sizes_;          // the sizes of the files looked up so far, in order; guarded by Mutex_
+  std::vector<uint64_t> Charged_;        // what each file loading or loaded is charged; guarded by Mutex_
+  uint64_t BytesHeld_ = 0;               // charged for the files loading, loaded and the caller's; guarded by Mutex_
+  uint64_t CallerHolds_ = 0;             // what the file the caller took last is charged; guarded by Mutex_
+  double MostPerByte_ = 0;               // the most bytes a load took per byte of its file; guarded by Mutex_
   bool Closing_ = false;                 // guarded by Mutex_
   bool Paused_ = false;                  // no load starts while Take retries one; guarded by Mutex_
 };

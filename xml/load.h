@@ -133,6 +133,11 @@ class ElementPlaces {
   /// Where Element began; line 0 for an element the load did not record.
   Place Of(const pugi::xml_node& Element) const;
 
+  /// The bytes the record holds.
+  size_t MemoryBytes() const {
+    return Offsets_.capacity() * sizeof(Offsets_[0]) + Places_.capacity() * sizeof(Places_[0]);
+  }
+
  private:
   friend class xml_reader::PlaceRecorder;  // the loader fills it
   struct Located {

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -135,13 +136,19 @@ PagePool& Pool() {
   return *Instance;
 }
 
-// The mapped length sits in the header, beside the tag.
-size_t& MappedLength(char* Block) { return *reinterpret_cast<size_t*>(Block + sizeof(size_t)); }
+// The block's length sits in the header, beside the tag.
+size_t& BlockLength(char* Block) { return *reinterpret_cast<size_t*>(Block + sizeof(size_t)); }
+
+// What documents hold of the blocks this thread took, less those it gave
+// back: a load's document is what it adds.
+thread_local int64_t ThreadDocumentBytes = 0;
+thread_local int64_t ThreadDocumentPeak = 0;  // the most ThreadDocumentBytes was since the mark was last set
 
 char* AllocateBlock(size_t Size) {
   if (Size == DocumentPageSize) {
     if (char* const Block = Pool().Take()) {
       Block[0] = static_cast<char>(FromPool);
+      BlockLength(Block) = SlotSize;
       return Block;
     }
   }
@@ -151,11 +158,13 @@ char* AllocateBlock(size_t Size) {
     char* const Block = MapBytes(Length);
     if (!Block) return nullptr;
     Block[0] = static_cast<char>(FromMap);
-    MappedLength(Block) = Length;
+    BlockLength(Block) = Length;
     return Block;
   }
   char* const Block = static_cast<char*>(std::malloc(Length));
-  if (Block) Block[0] = static_cast<char>(FromMalloc);
+  if (!Block) return nullptr;
+  Block[0] = static_cast<char>(FromMalloc);
+  BlockLength(Block) = Length;
   return Block;
 }
 
@@ -165,18 +174,21 @@ char* AllocateBlock(size_t Size) {
 void* Allocate(size_t Size) {
   char* const Block = AllocateBlock(Size);
   if (!Block) throw std::bad_alloc();
+  ThreadDocumentBytes += static_cast<int64_t>(BlockLength(Block));
+  ThreadDocumentPeak = std::max(ThreadDocumentPeak, ThreadDocumentBytes);
   return Block + HeaderSize;
 }
 
 void Deallocate(void* Memory) {
   if (!Memory) return;
   char* const Block = static_cast<char*>(Memory) - HeaderSize;
+  ThreadDocumentBytes -= static_cast<int64_t>(BlockLength(Block));
   switch (static_cast<unsigned char>(Block[0])) {
     case FromPool:
       Pool().Give(Block);
       break;
     case FromMap:
-      UnmapBytes(Block, MappedLength(Block));
+      UnmapBytes(Block, BlockLength(Block));
       break;
     default:
       std::free(Block);
@@ -191,6 +203,12 @@ void UseDocumentMemory() {
 }
 
 size_t DocumentPagesInUse() { return Pool().InUse(); }
+
+int64_t DocumentBytesOfThread() { return ThreadDocumentBytes; }
+
+int64_t DocumentPeakOfThread() { return ThreadDocumentPeak; }
+
+void MarkDocumentPeakOfThread() { ThreadDocumentPeak = ThreadDocumentBytes; }
 
 void ReleaseFreeMemory() {
   Pool().ReleaseFree();

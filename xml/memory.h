@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 /// The size of the pages pugixml keeps a document's nodes and short strings
@@ -23,6 +24,17 @@ void ReleaseFreeMemory();
 
 /// Pages the pool has handed out and not had back; for tests.
 size_t DocumentPagesInUse();
+
+/// The bytes of document memory (every block pugixml asked for, with its
+/// header) the calling thread took, less what it gave back, since it began:
+/// what a document loaded, or built and freed, on this thread costs is what
+/// this grows by meanwhile. Memory freed on another thread counts there.
+int64_t DocumentBytesOfThread();
+
+/// The most DocumentBytesOfThread was since MarkDocumentPeakOfThread was
+/// last called on this thread: what a load took at its height.
+int64_t DocumentPeakOfThread();
+void MarkDocumentPeakOfThread();
 
 /// From this size on, a buffer is mapped on its own (MapBytes), and so is a
 /// block pugixml asks for once UseDocumentMemory is in force.

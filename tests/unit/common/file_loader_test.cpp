@@ -210,53 +210,62 @@ TEST(FileLoader, HandsOverTheEarliestLoadedWithoutWaitingForASlowFile) {
   }
 }
 
-// The files loading at once, on the workers and the caller, hold no more
-// bytes together than the budget, and a file larger than it loads alone;
-// every file is still handed over once. Each load lasts a moment so that loads
-// overlap, but what is asserted holds whatever the threads' order.
-TEST(FileLoader, LoadsWithinTheBudget) {
-  constexpr uint64_t Budget = 1000;
+// What the run holds, on the workers and the caller, stays within the budget:
+// the documents loading, those loaded and not yet taken, and the one the
+// caller works on until it takes the next, each as large as its memory really
+// is (four times its file here); a file larger than the budget is alone.
+// Every file is still handed over once. Each load lasts a moment so that
+// loads overlap, but what is asserted holds whatever the threads' order.
+TEST(FileLoader, HoldsWithinTheBudget) {
+  constexpr uint64_t Budget = 4000000;
   const ScratchDirectory Directory("loader-budget");
   const std::vector<uint64_t> Sizes = {400, 400, 400, 1500, 100, 700, 300, 300, 1000, 50, 2000, 10};
   std::vector<std::string> Paths;
-  std::map<std::string, uint64_t> SizeOf;
+  std::map<std::string, uint64_t> HoldsOf;
   for (size_t i = 0; i < Sizes.size(); ++i) {
     Paths.push_back((Directory.Path() / ("part" + std::to_string(i) + ".xml")).string());
     std::ofstream(Paths.back()).close();
-    std::filesystem::resize_file(Paths.back(), Sizes[i]);
-    SizeOf[Paths.back()] = Sizes[i];
+    std::filesystem::resize_file(Paths.back(), Sizes[i] * 1000);
+    HoldsOf[Paths.back()] = Sizes[i] * 4000;
   }
   for (unsigned Workers : {1u, 3u, 8u}) {
     SCOPED_TRACE(Workers);
     std::mutex Mutex;
-    uint64_t BytesLoading = 0, MostTogether = 0;
-    int FilesLoading = 0;
+    uint64_t BytesHeld = 0, MostTogether = 0;
+    int FilesHeld = 0;
     bool LargeAlone = true;
+    const auto Hold = [&](uint64_t Bytes) {
+      const std::lock_guard<std::mutex> Lock(Mutex);
+      BytesHeld += Bytes;
+      ++FilesHeld;
+      if (FilesHeld > 1) MostTogether = std::max(MostTogether, BytesHeld);
+      if (FilesHeld > 1 && Bytes > Budget) LargeAlone = false;
+    };
+    const auto Drop = [&](uint64_t Bytes) {
+      const std::lock_guard<std::mutex> Lock(Mutex);
+      BytesHeld -= Bytes;
+      --FilesHeld;
+    };
     FileLoader Loader(
         Paths,
         [&](const std::string& Path) {
-          const uint64_t Size = SizeOf.at(Path);
-          {
-            const std::lock_guard<std::mutex> Lock(Mutex);
-            BytesLoading += Size;
-            ++FilesLoading;
-            if (FilesLoading > 1) MostTogether = std::max(MostTogether, BytesLoading);
-            if (FilesLoading > 1 && Size > Budget) LargeAlone = false;
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          {
-            const std::lock_guard<std::mutex> Lock(Mutex);
-            BytesLoading -= Size;
-            --FilesLoading;
-          }
+          const uint64_t Bytes = HoldsOf.at(Path);
+          Hold(Bytes);
           LoadedFile File;
           File.Doc = std::make_unique<pugi::xml_document>();
+          File.Doc->append_child("Text").text().set(std::string(Bytes, 'x').c_str());
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
           File.Result.Loaded = true;
           return File;
         },
         Workers, Budget);
     std::vector<size_t> Indexes;
-    for (size_t i = 0; i < Paths.size(); ++i) Indexes.push_back(Loader.Take().Index);
+    for (size_t i = 0; i < Paths.size(); ++i) {
+      TakenFile Taken = Loader.Take();
+      Indexes.push_back(Taken.Index);
+      Taken.File = LoadedFile();
+      Drop(HoldsOf.at(Paths[Taken.Index]));
+    }
     std::sort(Indexes.begin(), Indexes.end());
     for (size_t i = 0; i < Paths.size(); ++i) EXPECT_EQ(i, Indexes[i]);
     EXPECT_LE(MostTogether, Budget);
