@@ -70,6 +70,7 @@ FileLoader::FileLoader(const std::vector<std::string>& Paths, LoadFunction Load,
   // Room for every file made now, so that handing one over takes no memory.
   Remaining_.reserve(Paths.size());
   Ready_.reserve(Paths.size());
+  Sizes_.reserve(Paths.size());
   for (unsigned Worker = 0; Worker < Workers && Worker < Paths_.size(); ++Worker) {
     try {
       Workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
@@ -101,18 +102,31 @@ uint64_t FileLoader::Expected(uint64_t Size) const {
   return static_cast<uint64_t>(static_cast<double>(Size) * PerByte);
 }
 
-// Whether the size of the next file to start is known: when it is not, it
-// is looked up outside the lock, and false says that the lock was let go
-// meanwhile, so that the caller looks at everything again.
+// Whether the size of the next file to start is known. When it is not, one
+// thread looks up the sizes of the next few outside the lock while any other
+// waits for them; false says that the lock was let go meanwhile, so that the
+// caller looks at everything again.
 bool FileLoader::NextSizeKnown(std::unique_lock<std::mutex>& Lock) {
-  const size_t Index = NextToStart_;
-  if (Index >= Files_.size() || Index < Sizes_.size()) return true;
+  if (NextToStart_ >= Files_.size() || NextToStart_ < Sizes_.size()) return true;
+  if (LookingUpSizes_) {
+    WindowMoved_.wait(Lock);
+    return false;
+  }
+  constexpr size_t SizesAtOnce = 16;
+  const size_t First = Sizes_.size();
+  const size_t End = std::min(Files_.size(), First + SizesAtOnce);
+  LookingUpSizes_ = true;
   Lock.unlock();
-  platform::FileStatus Status;
-  platform::SystemError Ignored;  // the load itself says why the file cannot be had
-  const uint64_t Size = platform::StatusOf(Paths_[Index], Status, Ignored) ? Status.Size : 0;
+  uint64_t Found[SizesAtOnce];
+  for (size_t Index = First; Index < End; ++Index) {
+    platform::FileStatus Status;
+    platform::SystemError Ignored;  // the load itself says why the file cannot be had
+    Found[Index - First] = platform::StatusOf(Paths_[Index], Status, Ignored) ? Status.Size : 0;
+  }
   Lock.lock();
-  if (Sizes_.size() == Index) Sizes_.push_back(Size);
+  Sizes_.insert(Sizes_.end(), Found, Found + (End - First));
+  LookingUpSizes_ = false;
+  WindowMoved_.notify_all();
   return false;
 }
 
@@ -144,13 +158,19 @@ bool FileLoader::NextToLoad(size_t& Index) {
     if (Closing_ || NextToStart_ >= Files_.size()) return false;
     if (!NextSizeKnown(Lock)) continue;
     if (NextFits()) break;
+    // Held back by the budget rather than the window: woken when it moves.
+    const bool ForBudget = !Paused_ && NextToStart_ < Taken_ + Ahead_;
+    BudgetWaiters_ += ForBudget;
     WindowMoved_.wait(Lock);
+    BudgetWaiters_ -= ForBudget;
   }
   Index = Claim();
-  Lock.unlock();
-  WindowMoved_.notify_one();
   return true;
 }
+
+// Whether a worker waits for what is held to shrink, and is to be woken when
+// it does. Called with the lock held.
+bool FileLoader::BudgetHoldsAnyBack() const { return BudgetWaiters_ > 0; }
 
 // Loads the file claimed as Index, and measures what it holds: the document
 // memory the load added on this thread (the document, or what was built of
@@ -184,13 +204,15 @@ void FileLoader::Work() {
   for (size_t Index; NextToLoad(Index);) {
     LoadMeasure Measure;
     LoadedFile File = LoadMeasured(Index, Measure);
+    bool HeldBack;
     {
       const std::lock_guard<std::mutex> Lock(Mutex_);
       Ready(Index, std::move(File), Measure);
+      HeldBack = BudgetHoldsAnyBack();
     }
     FileLoaded_.notify_one();
     // What the file holds may be less than it was expected to take.
-    WindowMoved_.notify_one();
+    if (HeldBack) WindowMoved_.notify_all();
   }
 }
 
@@ -264,13 +286,15 @@ TakenFile FileLoader::LoadNext() {
 }
 
 TakenFile FileLoader::Take() {
+  bool HeldBack;
   {
     // What the caller took last it is done with now.
     const std::lock_guard<std::mutex> Lock(Mutex_);
     BytesHeld_ -= CallerHolds_;
     CallerHolds_ = 0;
+    HeldBack = BudgetHoldsAnyBack();
   }
-  WindowMoved_.notify_one();
+  if (HeldBack) WindowMoved_.notify_all();
   TakenFile Taken = Workers_.empty() ? LoadNext() : TakeLoaded();
   if (Taken.File.Result.IsResourceShortage()) {
     // The loads under way may hold the descriptors or memory it lacked, and

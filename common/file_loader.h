@@ -94,6 +94,7 @@ class FileLoader {
   uint64_t Expected(uint64_t Size) const;
   bool NextSizeKnown(std::unique_lock<std::mutex>& Lock);
   bool NextFits() const;
+  bool BudgetHoldsAnyBack() const;
   size_t Claim();
   bool NextToLoad(size_t& Index);
   struct LoadMeasure {
@@ -122,6 +123,8 @@ class FileLoader {
   size_t Taken_ = 0;                     // guarded by Mutex_
   size_t Loading_ = 0;                   // loads under way; guarded by Mutex_
   std::vector<uint64_t> Sizes_;          // the sizes of the files looked up so far, in order; guarded by Mutex_
+  bool LookingUpSizes_ = false;          // a thread is looking up the next sizes; guarded by Mutex_
+  unsigned BudgetWaiters_ = 0;           // workers waiting for the budget to shrink; guarded by Mutex_
   std::vector<uint64_t> Charged_;        // what each file loading or loaded is charged; guarded by Mutex_
   uint64_t BytesHeld_ = 0;               // charged for the files loading, loaded and the caller's; guarded by Mutex_
   uint64_t CallerHolds_ = 0;             // what the file the caller took last is charged; guarded by Mutex_

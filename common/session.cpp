@@ -83,10 +83,10 @@ int RunGuarded(const std::function<int()>& Run, int UnexpectedStatus) {
 void SetUpProcessMemory() {
   // Memory freed is kept for the next request instead of being given back
   // and faulted in afresh: every file loaded frees its buffer and its tree.
-  // A block of a megabyte or more is mapped apart and given back when freed:
+  // A block of LargeBlockSize or more is mapped apart and given back when freed:
   // kept, it would stay with the allocator of the thread that took it, where
   // no other thread's next file could use it, and a run on many cores would
   // hold a large file's worth on each.
-  platform::KeepFreedMemory(size_t{1} << 20, size_t{64} << 20);
+  platform::KeepFreedMemory(LargeBlockSize, size_t{64} << 20);
   UseDocumentMemory();
 }
