@@ -2,9 +2,9 @@
 #include "app/run.h"
 
 #include "app/exit_status.h"
-#include "app/save.h"
 #include "common/discover.h"
 #include "common/file_loader.h"
+#include "common/save.h"
 #include "common/session.h"
 #include "dump/tiny_xml_dump.h"
 #include "extract/device.h"

@@ -17,8 +17,6 @@
 
 namespace {
 
-bool IsPartDescriptionName(const std::string& Name) { return platform::HasExtension(Name, ".xml"); }
-
 void LogSystemError(const std::string& Path, const platform::SystemError& Error) {
   LogVerbose("%s: %s", Path, Error.Text());
 }
@@ -92,11 +90,11 @@ struct StatusAttempt {
 // as examining it would say; any other is examined, tried again when it runs
 // short (examining opens the file on some systems). A directory is new when
 // the walk has not reached it by another path.
-Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path,
+Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path, const std::string& Extension,
               std::set<platform::FileIdentity>& Entered) {
   // A path too long for the system fails to be examined, as it would fail to open.
   if (Listed.ListedRegular && !platform::IsPathTooLong(Path)) {
-    return IsPartDescriptionName(Listed.Name) ? Found::PartFile : Found::Nothing;
+    return platform::HasExtension(Listed.Name, Extension) ? Found::PartFile : Found::Nothing;
   }
   const auto Examined = [&Path] {
     StatusAttempt Tried;
@@ -118,8 +116,8 @@ Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path,
   if (Status.Kind == platform::FileKind::Directory) {
     return Entered.insert(Status.Identity).second ? Found::NewDirectory : Found::Nothing;
   }
-  return Status.Kind == platform::FileKind::Regular && IsPartDescriptionName(Listed.Name) ? Found::PartFile
-                                                                                          : Found::Nothing;
+  return Status.Kind == platform::FileKind::Regular && platform::HasExtension(Listed.Name, Extension) ? Found::PartFile
+                                                                                                      : Found::Nothing;
 }
 
 // Lists ImportDir and, depth first in byte order, every directory below it;
@@ -127,8 +125,8 @@ Found Examine(const platform::DirectoryEntry& Listed, const std::string& Path,
 // A directory reached by several paths is walked under the first of them.
 // The directories being walked are held on a stack of their own, so that no
 // depth of nesting can run the call stack out.
-bool Walk(const std::string& ImportDir, const std::string& Prefix, std::set<platform::FileIdentity>& Entered,
-          std::vector<std::string>& Files) {
+bool Walk(const std::string& ImportDir, const std::string& Prefix, const std::string& Extension,
+          std::set<platform::FileIdentity>& Entered, std::vector<std::string>& Files) {
   std::vector<Walked> Stack;
   Stack.push_back({Prefix, ListDirectory(ImportDir, true)});
   while (!Stack.empty()) {
@@ -140,7 +138,7 @@ bool Walk(const std::string& ImportDir, const std::string& Prefix, std::set<plat
     }
     const platform::DirectoryEntry& Listed = Top.Listed.Entries[Top.Next++];
     std::string Path = platform::JoinPath(Top.Prefix, Listed.Name);
-    switch (Examine(Listed, Path, Entered)) {
+    switch (Examine(Listed, Path, Extension, Entered)) {
       case Found::PartFile:
         Files.push_back(std::move(Path));
         break;
@@ -158,13 +156,17 @@ bool Walk(const std::string& ImportDir, const std::string& Prefix, std::set<plat
 
 }  // namespace
 
-bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files) {
+bool FindFiles(const std::string& Directory, const std::string& Extension, std::vector<std::string>& Files) {
   Files.clear();
   std::set<platform::FileIdentity> Entered;
   platform::FileStatus Status;
   platform::SystemError Ignored;
-  if (platform::StatusOf(ImportDir, Status, Ignored)) Entered.insert(Status.Identity);
-  if (!Walk(ImportDir, platform::WithoutTrailingSeparators(ImportDir), Entered, Files)) return false;
+  if (platform::StatusOf(Directory, Status, Ignored)) Entered.insert(Status.Identity);
+  if (!Walk(Directory, platform::WithoutTrailingSeparators(Directory), Extension, Entered, Files)) return false;
   std::sort(Files.begin(), Files.end());
   return true;
+}
+
+bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files) {
+  return FindFiles(ImportDir, ".xml", Files);
 }

@@ -1,4 +1,5 @@
-// common/discover.h: find the part description files under the import directory.
+// common/discover.h: find the part description files under the import directory, and files of
+// another kind under a directory.
 #pragma once
 
 #include <string>
@@ -16,3 +17,8 @@
 /// with an error logged, when a directory cannot be opened for want of memory
 /// or descriptors, even at a second try: the files found would not be all.
 [[nodiscard]] bool FindPartDescriptionFiles(const std::string& ImportDir, std::vector<std::string>& Files);
+
+/// The same walk for the files whose names end in Extension (".atdf") under
+/// Directory, with the same messages.
+[[nodiscard]] bool FindFiles(const std::string& Directory, const std::string& Extension,
+                             std::vector<std::string>& Files);

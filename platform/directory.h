@@ -34,6 +34,12 @@ std::string WithoutTrailingSeparators(std::string Path);
 /// for byte here, in any case of ASCII letters on Windows.
 bool HasExtension(const std::string& Name, const std::string& Extension);
 
+/// Makes the directory Path and those above it that are missing, as
+/// "mkdir -p" does (the umask, or the parent's default access list, applies).
+/// True when Path is a directory afterwards; false, with Error, when it
+/// cannot be made or something other than a directory has its name.
+bool MakeDirectories(const std::string& Path, SystemError& Error);
+
 /// Whether Path is longer than the system takes for a path to open.
 bool IsPathTooLong(const std::string& Path);
 

@@ -5,7 +5,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace platform {
 
@@ -43,6 +45,22 @@ std::string WithoutTrailingSeparators(std::string Path) {
 bool HasExtension(const std::string& Name, const std::string& Extension) {
   return Name.size() > Extension.size() &&
          Name.compare(Name.size() - Extension.size(), Extension.size(), Extension) == 0;
+}
+
+bool MakeDirectories(const std::string& Path, SystemError& Error) {
+  for (size_t End = Path.find('/', 1);; End = Path.find('/', End + 1)) {
+    const std::string Step = Path.substr(0, End);
+    struct stat Status;
+    if (mkdir(Step.c_str(), 0777) != 0 && (errno != EEXIST || stat(Step.c_str(), &Status) != 0)) {
+      Error = LastSystemError();
+      return false;
+    }
+    if (End == std::string::npos) break;
+  }
+  struct stat Status;
+  if (stat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode)) return true;
+  Error = {ENOTDIR};
+  return false;
 }
 
 bool IsPathTooLong(const std::string& Path) { return Path.size() >= PATH_MAX; }

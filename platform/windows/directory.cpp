@@ -30,4 +30,21 @@ bool ListDirectory(const std::string& Path, std::vector<DirectoryEntry>& Entries
   return true;
 }
 
+bool MakeDirectories(const std::string& Path, SystemError& Error) {
+  // A drive's root ("C:\") and the current drive's ("\") are there already.
+  for (size_t End = Path.find_first_of("\\/", 1);; End = Path.find_first_of("\\/", End + 1)) {
+    const std::string Step = Path.substr(0, End);
+    const bool IsRoot = Step.size() == 2 && Step[1] == ':';
+    if (!IsRoot && !CreateDirectoryW(Wide(Step).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      Error = LastSystemError();
+      return false;
+    }
+    if (End == std::string::npos) break;
+  }
+  const DWORD Attributes = GetFileAttributesW(Wide(Path).c_str());
+  if (Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  Error = Attributes == INVALID_FILE_ATTRIBUTES ? LastSystemError() : SystemError{ERROR_DIRECTORY};
+  return false;
+}
+
 }  // namespace platform

@@ -1,5 +1,5 @@
-// app/save.cpp: how the output is written: through an own stream, in place, or replaced whole.
-#include "app/save.h"
+// common/save.cpp: how an output is written: through an own stream, in place, or replaced whole.
+#include "common/save.h"
 
 #include "platform/file.h"
 

@@ -1,4 +1,4 @@
-// app/save.h: write the aggregate document so that a failure never leaves a partial file.
+// common/save.h: write an output file so that a failure never leaves a partial one.
 #pragma once
 
 #include "platform/output.h"
