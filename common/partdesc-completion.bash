@@ -1,4 +1,4 @@
-# bash completion for partdesc-aggregate, partdesc-check and partdesc-diff: one script, installed
+# bash completion for partdesc-aggregate, partdesc-check, partdesc-diff and partdesc-import: one script, installed
 # under each program's name, for bash-completion loads the script named after the command.
 #
 # An option's value may follow it as the next word ("-I dir", "--ImportDir dir") or after "="
@@ -25,11 +25,11 @@ _partdesc_option_value() {
   fi
 }
 
-# Directories, and with "xml" also the *.xml files, that start with value.
+# Directories, and with "xml" (or "atdf") also the *.xml (*.atdf) files, that start with value.
 _partdesc_paths() {
   local IFS=$'\n'
   COMPREPLY=($(compgen -d -- "$value"))
-  [ "$1" = xml ] && COMPREPLY+=($(compgen -f -X '!*.xml' -- "$value"))
+  [ "$1" != dirs ] && COMPREPLY+=($(compgen -f -X "!*.$1" -- "$value"))
   [ -z "$prefix" ] && compopt -o filenames 2> /dev/null
   COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
 }
@@ -98,6 +98,23 @@ _partdesc_diff() {
   esac
 }
 
+_partdesc_import() {
+  local option value prefix
+  _partdesc_option_value
+  case $option in
+    -o | --output) _partdesc_paths dirs ;;
+    *)
+      if [[ ${COMP_WORDS[COMP_CWORD]} == -* ]]; then
+        _partdesc_options '-h --help --version -o --output= --force -n --dry-run -v --verbose -q --quiet'
+      else
+        value=${COMP_WORDS[COMP_CWORD]}
+        _partdesc_paths atdf
+      fi
+      ;;
+  esac
+}
+
 complete -F _partdesc_aggregate partdesc-aggregate
 complete -F _partdesc_check partdesc-check
 complete -F _partdesc_diff partdesc-diff
+complete -F _partdesc_import partdesc-import
