@@ -319,4 +319,6 @@ std::vector<ImportedDevice> ImportDevices(const pugi::xml_document& Atdf, const 
   return Devices;
 }
 
-std::string ProvenancePrefix() { return std::string("Written by partdesc-import ") + VersionText + " from "; }
+const char ProvenanceMark[] = "Written by partdesc-import ";
+
+std::string ProvenancePrefix() { return std::string(ProvenanceMark) + VersionText + " from "; }

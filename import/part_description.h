@@ -29,3 +29,6 @@ std::vector<ImportedDevice> ImportDevices(const pugi::xml_document& Atdf, const 
 /// The comment every part description file this program writes begins with,
 /// up to the source: "Written by partdesc-import VERSION from ".
 std::string ProvenancePrefix();
+
+/// What that comment begins with in every version: "Written by partdesc-import ".
+extern const char ProvenanceMark[];

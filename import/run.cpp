@@ -101,7 +101,8 @@ Earlier EarlierFileAt(const std::string& Target) {
   platform::FileStatus Status;
   platform::SystemError Ignored;
   if (!platform::StatusOf(Target, Status, Ignored)) return Earlier::None;
-  const std::string Mark = "<!--" + ProvenancePrefix();
+  // Whatever version of the program wrote it.
+  const std::string Mark = std::string("<!--") + ProvenanceMark;
   std::unique_ptr<char[]> Bytes;
   const platform::FileRead Read = platform::ReadWholeFile(
       Target, LargestXMLFile(),
