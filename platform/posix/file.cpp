@@ -49,9 +49,11 @@ FileRead ReadOpenFile(int File, const struct stat& Status, uint64_t Largest, con
 
 }  // namespace
 
-bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
-  struct stat Found;
-  if (stat(Path.c_str(), &Found) != 0) {
+namespace {
+
+// Status from what stat or fstat found: false, with Error, when the call failed.
+bool StatusFound(int Called, const struct stat& Found, FileStatus& Status, SystemError& Error) {
+  if (Called != 0) {
     Error = LastSystemError();
     return false;
   }
@@ -61,16 +63,16 @@ bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
   return true;
 }
 
+}  // namespace
+
+bool StatusOf(const std::string& Path, FileStatus& Status, SystemError& Error) {
+  struct stat Found;
+  return StatusFound(stat(Path.c_str(), &Found), Found, Status, Error);
+}
+
 bool StandardOutputStatus(FileStatus& Status, SystemError& Error) {
   struct stat Found;
-  if (fstat(STDOUT_FILENO, &Found) != 0) {
-    Error = LastSystemError();
-    return false;
-  }
-  Status.Kind = KindOf(Found);
-  Status.Identity = IdentityOf(Found);
-  Status.Size = static_cast<uint64_t>(Found.st_size);
-  return true;
+  return StatusFound(fstat(STDOUT_FILENO, &Found), Found, Status, Error);
 }
 
 FileRead ReadWholeFile(const std::string& Path, uint64_t Largest, const ReadRoom& Room, const ReadScreen& Screen) {
