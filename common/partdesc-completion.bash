@@ -109,6 +109,8 @@ _partdesc_import() {
       else
         value=${COMP_WORDS[COMP_CWORD]}
         _partdesc_paths atdf
+        local IFS=$'\n'
+        COMPREPLY+=($(compgen -f -X '!*.atpack' -- "$value"))
       fi
       ;;
   esac

@@ -25,8 +25,8 @@ const wxCmdLineEntryDesc ImportOptions[] = {
 const char* const HelpText =
     "Usage: partdesc-import [OPTION]... SOURCE...\n"
     "Write a part description file for partdesc-aggregate for every device of the\n"
-    "ATDF files of Microchip's device packs: SOURCE is an .atdf file, or a directory\n"
-    "searched with its subdirectories for *.atdf.\n"
+    "ATDF files of Microchip's device packs: SOURCE is an .atdf file, a device pack\n"
+    "(.atpack), or a directory searched with its subdirectories for *.atdf.\n"
     "\n"
     "  -o, --output=<dir>          where the files are written, one <device>.xml each\n"
     "                              (default: PartDescriptionFiles, made when missing)\n"
@@ -62,7 +62,7 @@ bool ParseImportCommandLine(int argc, char** argv, ImportSettings& Settings, int
   }
   for (size_t i = 0; i < Parser.GetParamCount(); ++i) Settings.Sources.push_back(StdBytes(Parser.GetParam(i)));
   if (Settings.Sources.empty()) {
-    ExitStatus = CommandLine.Fail("no SOURCE given: name .atdf files or directories that hold them");
+    ExitStatus = CommandLine.Fail("no SOURCE given: name .atdf files, packs, or directories that hold .atdf files");
     return false;
   }
   return true;

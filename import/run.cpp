@@ -8,6 +8,7 @@
 #include "extract/device.h"
 #include "extract/logging.h"
 #include "import/exit_status.h"
+#include "import/pack.h"
 #include "import/part_description.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -126,11 +127,22 @@ class Importer {
  public:
   explicit Importer(const ImportSettings& Settings) : Settings_(Settings) {}
 
-  /// False when the run is to stop: a file could not be written.
+  /// An ATDF file, or a pack (.atpack). False when the run is to stop: a file could not be
+  /// written, or memory or descriptors ran out.
   bool ImportSource(const std::string& Path) {
+    if (platform::HasExtension(Path, ".atpack")) return ImportPack(Path);
     ++Run_.Sources;
     pugi::xml_document Atdf;
-    const LoadResult Loaded = LoadInputFile(Path, Atdf);
+    return ImportLoaded(Path, LoadInputFile(Path, Atdf), Atdf, platform::FileNameOf(Path));
+  }
+
+  Outcome& Run() { return Run_; }
+
+ private:
+  // The devices of the loaded ATDF document of Path (its Source in the files' comment), or why
+  // it gives none.
+  bool ImportLoaded(const std::string& Path, const LoadResult& Loaded, const pugi::xml_document& Atdf,
+                    const std::string& Source) {
     if (!Loaded && !Loaded.IsFileFault()) {
       LogLoadShortage(Path, Loaded);
       Run_.Status = ImportTrouble;
@@ -142,17 +154,51 @@ class Importer {
     } else if (!IsAtdf(Atdf, Problem)) {
       LogProblem(Path, Problem);
     } else {
-      return ImportDevicesOf(Path, Atdf);
+      return ImportDevicesOf(Path, Atdf, Source);
     }
     Run_.Partial();
     return true;
   }
 
-  Outcome& Run() { return Run_; }
+  // Every ATDF file of the pack Path, each named "PATH(atdf/NAME.atdf)" in messages and by its
+  // name and the pack's in the files' comment. The pack is read whole, as any input is.
+  bool ImportPack(const std::string& Path) {
+    std::string Archive;
+    const platform::FileRead Read = platform::ReadWholeFile(Path, LargestXMLFile(), [&Archive](size_t Size) {
+      Archive.resize(Size);
+      return Archive.data();
+    });
+    if (!Read) {
+      LogProblem(Path, Read.Fault == platform::ReadFault::System ? Read.Error.Text() : "cannot be read whole");
+      Run_.Partial();
+      return true;
+    }
+    Archive.resize(Read.Size);
+    bool GoOn = true;
+    std::string Problem;
+    const auto Visit = [&](const PackInfo& Info, const PackMember& Member) {
+      if (!GoOn) return;
+      ++Run_.Sources;
+      const std::string MemberPath = Path + "(" + Member.Name + ")";
+      if (!Member.Problem.empty()) {
+        LogProblem(MemberPath, Member.Problem);
+        Run_.Partial();
+        return;
+      }
+      pugi::xml_document Atdf;
+      const std::string Source =
+          platform::FileNameOf(Member.Name) + " of the pack " + Info.Vendor + "." + Info.Name + " " + Info.Version;
+      GoOn = ImportLoaded(MemberPath, LoadXMLString(Member.Bytes, Atdf), Atdf, Source);
+    };
+    if (!ReadPack(Archive, LargestXMLFile(), Visit, Problem)) {
+      LogProblem(Path, Problem);
+      Run_.Partial();
+    }
+    return GoOn;
+  }
 
- private:
-  bool ImportDevicesOf(const std::string& Path, const pugi::xml_document& Atdf) {
-    std::vector<ImportedDevice> Devices = ImportDevices(Atdf, ProvenancePrefix() + platform::FileNameOf(Path));
+  bool ImportDevicesOf(const std::string& Path, const pugi::xml_document& Atdf, const std::string& Source) {
+    std::vector<ImportedDevice> Devices = ImportDevices(Atdf, ProvenancePrefix() + Source);
     if (Devices.empty()) {
       LogProblem(Path, "the file describes no device (devices/device)");
       Run_.Partial();
