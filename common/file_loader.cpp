@@ -332,8 +332,9 @@ unsigned DefaultLoaderThreads() {
   return Cores > 1 ? Cores - 1 : 0;
 }
 
-LoadResult LoadInputFile(const std::string& Path, pugi::xml_document& Doc, ElementPlaces* Places) {
-  const auto Load = [&] { return LoadXMLFile(Path, Doc, nullptr, Places); };
+LoadResult LoadInputFile(const std::string& Path, pugi::xml_document& Doc, ElementPlaces* Places,
+                         const std::vector<KeepRule>* Keep) {
+  const auto Load = [&] { return LoadXMLFile(Path, Doc, Keep, Places); };
   return RetryWhenShort(Load(), Load, [](const LoadResult& Result) { return Result.IsResourceShortage(); },
                         {ReleaseFreeMemory});
 }

@@ -133,11 +133,12 @@ class FileLoader {
   bool Paused_ = false;                  // no load starts while Take retries one; guarded by Mutex_
 };
 
-/// Loads the input Path whole (the merge file, an aggregate), tried again
-/// after what can be freed is freed when it runs short, as every input is.
-/// A result that is still a resource shortage is for the caller to fail
-/// loudly with.
-LoadResult LoadInputFile(const std::string& Path, pugi::xml_document& Doc, ElementPlaces* Places = nullptr);
+/// Loads the input Path whole (the merge file, an aggregate), or with Keep
+/// only what its rules keep, tried again after what can be freed is freed
+/// when it runs short, as every input is. A result that is still a resource
+/// shortage is for the caller to fail loudly with.
+LoadResult LoadInputFile(const std::string& Path, pugi::xml_document& Doc, ElementPlaces* Places = nullptr,
+                         const std::vector<KeepRule>* Keep = nullptr);
 
 /// Loader threads for this process: one fewer than the cores it may run on,
 /// since the thread that takes the files loads too.

@@ -302,6 +302,15 @@ const char TopName[] = "avr-tools-device-file";
 
 }  // namespace
 
+const std::vector<KeepRule>& AtdfKeepRules() {
+  static const std::vector<KeepRule> Rules = {KeepRule::Below(
+      TopName, {KeepRule::Whole("variants"),
+                KeepRule::Below("devices", {KeepRule::Below("device", {KeepRule::Whole("address-spaces"),
+                                                                       KeepRule::Whole("property-groups")})}),
+                KeepRule::Below("modules", {KeepRule::Where("module", "name", {"FUSE", "LOCKBIT", "LOCK"})})})};
+  return Rules;
+}
+
 bool IsAtdf(const pugi::xml_document& Atdf, std::string& Problem) {
   const pugi::xml_node Top = Atdf.document_element();
   if (Top && std::strcmp(Top.name(), TopName) == 0) return true;

@@ -1,6 +1,8 @@
 // import/part_description.h: the part description documents an ATDF document gives, one a device.
 #pragma once
 
+#include "xml/load.h"
+
 #include <pugixml.hpp>
 
 #include <memory>
@@ -15,6 +17,11 @@ struct ImportedDevice {
   std::string Problem;                           // "the device has no signature", ...
   std::vector<std::string> Sections;             // the sections written, for the verbose log
 };
+
+/// What of an ATDF file the import reads, for the loader to build and no more: the variants,
+/// each device's address spaces and property groups, and the modules FUSE, LOCKBIT and LOCK.
+/// The peripherals' register descriptions, most of a file, are checked but not built.
+const std::vector<KeepRule>& AtdfKeepRules();
 
 /// Whether Atdf is an ATDF document: its first top-level element is
 /// avr-tools-device-file. When it is not, Problem says what it holds.

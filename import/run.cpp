@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,16 +134,19 @@ class Importer {
     if (platform::HasExtension(Path, ".atpack")) return ImportPack(Path);
     ++Run_.Sources;
     pugi::xml_document Atdf;
-    return ImportLoaded(Path, LoadInputFile(Path, Atdf), Atdf, platform::FileNameOf(Path));
+    const LoadResult Loaded = LoadInputFile(Path, Atdf, nullptr, &AtdfKeepRules());
+    return ImportLoaded(Path, Loaded, Atdf, platform::FileNameOf(Path),
+                        [&Path](pugi::xml_document& Whole) { static_cast<void>(LoadInputFile(Path, Whole)); });
   }
 
   Outcome& Run() { return Run_; }
 
  private:
-  // The devices of the loaded ATDF document of Path (its Source in the files' comment), or why
-  // it gives none.
+  // The devices of the ATDF document of Path, loaded with the import's keep rules (its Source
+  // in the files' comment), or why it gives none. A document of which the rules keep nothing is
+  // loaded whole again by LoadWhole, to name what it holds instead.
   bool ImportLoaded(const std::string& Path, const LoadResult& Loaded, const pugi::xml_document& Atdf,
-                    const std::string& Source) {
+                    const std::string& Source, const std::function<void(pugi::xml_document&)>& LoadWhole) {
     if (!Loaded && !Loaded.IsFileFault()) {
       LogLoadShortage(Path, Loaded);
       Run_.Status = ImportTrouble;
@@ -152,6 +156,9 @@ class Importer {
     if (!Loaded) {
       LogProblem(Path, "does not load: " + Loaded.Reason, Loaded.Line, Loaded.Column);
     } else if (!IsAtdf(Atdf, Problem)) {
+      pugi::xml_document Whole;
+      LoadWhole(Whole);
+      IsAtdf(Whole, Problem);
       LogProblem(Path, Problem);
     } else {
       return ImportDevicesOf(Path, Atdf, Source);
@@ -188,7 +195,10 @@ class Importer {
       pugi::xml_document Atdf;
       const std::string Source =
           platform::FileNameOf(Member.Name) + " of the pack " + Info.Vendor + "." + Info.Name + " " + Info.Version;
-      GoOn = ImportLoaded(MemberPath, LoadXMLString(Member.Bytes, Atdf), Atdf, Source);
+      const LoadResult Loaded = LoadXMLString(Member.Bytes, Atdf, &AtdfKeepRules());
+      GoOn = ImportLoaded(MemberPath, Loaded, Atdf, Source, [&Member](pugi::xml_document& Whole) {
+        static_cast<void>(LoadXMLString(Member.Bytes, Whole));
+      });
     };
     if (!ReadPack(Archive, LargestXMLFile(), Visit, Problem)) {
       LogProblem(Path, Problem);
