@@ -57,8 +57,8 @@ PackMember ReadMember(zip_t* Archive, zip_uint64_t Index, const char* Name, uint
     return Member;
   }
   if (Status.size > Largest) {
-    Member.Problem = "holds " + std::to_string(Status.size) + " bytes uncompressed, more than the " +
-                     std::to_string(Largest) + " one file may take";
+    Member.Problem = "holds " + std::to_string(Status.size) +
+                     " bytes uncompressed, more than the run's memory budget of " + std::to_string(Largest);
     return Member;
   }
   zip_file_t* File = zip_fopen_index(Archive, Index, 0);

@@ -168,7 +168,8 @@ class Importer {
   }
 
   // Every ATDF file of the pack Path, each named "PATH(atdf/NAME.atdf)" in messages and by its
-  // name and the pack's in the files' comment. The pack is read whole, as any input is.
+  // name and the pack's in the files' comment. The pack is read whole, as any input is; a member
+  // is refused when it would take more than the run's memory budget.
   bool ImportPack(const std::string& Path) {
     std::string Archive;
     const platform::FileRead Read = platform::ReadWholeFile(Path, LargestXMLFile(), [&Archive](size_t Size) {
@@ -200,7 +201,7 @@ class Importer {
         static_cast<void>(LoadXMLString(Member.Bytes, Whole));
       });
     };
-    if (!ReadPack(Archive, LargestXMLFile(), Visit, Problem)) {
+    if (!ReadPack(Archive, DefaultLoadingBudget(), Visit, Problem)) {
       LogProblem(Path, Problem);
       Run_.Partial();
     }
