@@ -76,8 +76,8 @@ LoadResult FailedAt(const char* Begin, const Fault& Failure) {
 }
 
 // Text is NUL-terminated at Text[Size] and is changed in place.
-LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
-                      ElementPlaces* Places, ScanPath Scan, unsigned MaxDepth) {
+LoadResult ParseBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
+                       ElementPlaces* Places, ScanPath Scan, unsigned MaxDepth) {
   Doc.reset();
   if (Places) PlaceRecorder::Clear(*Places);
   if (Size == 0) return FailedLoad(LoadFault::Empty);
@@ -98,6 +98,27 @@ LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const st
   if (Places) PlaceRecorder::Clear(*Places);
   Doc.reset();
   return FailedAt(Text, C.Failure);
+}
+
+// The byte-order mark of UTF-16 (little or big end first) that Text begins with, "" for none.
+const char* Utf16Mark(const char* Text, size_t Size) {
+  if (Size < 2) return "";
+  const unsigned char First = static_cast<unsigned char>(Text[0]), Second = static_cast<unsigned char>(Text[1]);
+  if (First == 0xFF && Second == 0xFE) return "FF FE";
+  if (First == 0xFE && Second == 0xFF) return "FE FF";
+  return "";
+}
+
+// A buffer parsed as the document loader reads it. What a UTF-16 file (as Windows PowerShell
+// writes text) does not load for is its encoding, whatever byte the parse stopped at.
+LoadResult LoadBuffer(char* Text, size_t Size, pugi::xml_document& Doc, const std::vector<KeepRule>* Keep,
+                      ElementPlaces* Places, ScanPath Scan, unsigned MaxDepth) {
+  const std::string Mark = Utf16Mark(Text, Size);
+  LoadResult Result = ParseBuffer(Text, Size, Doc, Keep, Places, Scan, MaxDepth);
+  if (Result.Fault != LoadFault::Malformed || Mark.empty()) return Result;
+  Result.Reason = "UTF-16 text (byte-order mark " + Mark + ") is not read; save the file as UTF-8";
+  Result.Line = Result.Column = 0;
+  return Result;
 }
 
 LoadResult ReadFailure(const platform::FileRead& Read) {
