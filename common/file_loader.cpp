@@ -150,8 +150,8 @@ size_t FileLoader::Claim() {
 // Claims the next file to load once the window and the budget have room for
 // it; false when the loader closes or every file has been started. Files are
 // claimed in order, so a large file never waits for ever while smaller ones
-// slip past it. A worker that claims one wakes another, which claims the next
-// if it fits too.
+// slip past it. A worker waits to be woken when a file is taken, or, held
+// back by the budget, when what the run holds shrinks.
 bool FileLoader::NextToLoad(size_t& Index) {
   std::unique_lock<std::mutex> Lock(Mutex_);
   for (;;) {

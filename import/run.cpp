@@ -117,11 +117,10 @@ Earlier EarlierFileAt(const std::string& Target) {
   return Mark.compare(0, Mark.size(), Bytes.get(), Mark.size()) == 0 ? Earlier::Ours : Earlier::Foreign;
 }
 
-// Lines for standard output (-n), written as they come.
-bool PrintLine(const std::string& Line) {
+// A line for standard output (-n), written as it comes; a failed write shows at the flush.
+void PrintLine(const std::string& Line) {
   std::fwrite(Line.data(), 1, Line.size(), stdout);
   std::fputc('\n', stdout);
-  return true;
 }
 
 class Importer {
@@ -255,7 +254,8 @@ class Importer {
     }
     if (Settings_.DryRun) {
       ++Run_.Written;
-      return PrintLine((Found == Earlier::None ? "write " : "replace ") + Target);
+      PrintLine((Found == Earlier::None ? "write " : "replace ") + Target);
+      return true;
     }
     const SaveResult Saved = SaveFile(Target, [&Device](platform::ByteSink& Sink, platform::SystemError& Error) {
       return WriteXMLDocument(*Device.PartFile, Sink, Error);
